@@ -1,0 +1,43 @@
+// libox.h - base text, memory, list and descriptor routines of the support library.
+//
+// Every routine reports failure by a null pointer (or by doing nothing) and writes no
+// message; the caller decides what to tell the user.
+#ifndef LIBOX_H
+#define LIBOX_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct s_list {
+    void *content;
+    struct s_list *next;
+} t_list;
+
+size_t ox_strlen(const char *s);
+int ox_strncmp(const char *s1, const char *s2, size_t n);
+void *ox_calloc(size_t nmemb, size_t size);
+void ox_bzero(void *s, size_t n);
+void *ox_memset(void *s, int c, size_t n);
+char *ox_strdup(const char *s);
+char *ox_substr(const char *s, unsigned int start, size_t len);
+char *ox_strjoin(const char *s1, const char *s2);
+char **ox_split(const char *s, char c);
+void *ox_cancel(void **tab, size_t len);
+char *ox_itoa(int n);
+
+void ox_putchar_fd(char c, int fd);
+void ox_putstr_fd(const char *s, int fd);
+void ox_putendl_fd(const char *s, int fd);
+
+int ox_lstsize(t_list *lst);
+void ox_lstdelone(t_list *lst, void (*del)(void *));
+void ox_lstclear(t_list **lst, void (*del)(void *));
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

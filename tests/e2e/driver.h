@@ -1,0 +1,63 @@
+// driver.h - runs the built shell as a user would, and returns what it printed.
+//
+// Each Sandbox is a fresh temporary directory that the shell starts in, with a controlled
+// environment. Input goes in through a pipe (readline then echoes every prompt and line on
+// standard output) or through a pseudo-terminal, always under a time-out.
+#ifndef TANSY_TEST_DRIVER_H
+#define TANSY_TEST_DRIVER_H
+
+#include <string>
+#include <vector>
+
+namespace tansy_test {
+
+struct Result {
+    std::string out;     // standard output (on a terminal: everything the terminal showed)
+    std::string err;     // standard error (empty on a terminal, where it joins out)
+    int status = -1;     // exit status when the shell exited, else -1
+    int signal = 0;      // the signal that ended the shell, else 0
+    bool timed_out = false;
+};
+
+struct Options {
+    // The whole process environment of the shell. The default is a plain PATH.
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+    bool terminal = false; // run on a pseudo-terminal instead of pipes
+    int timeout_ms = 20000;
+    std::string cwd;       // empty: the sandbox directory
+};
+
+class Sandbox {
+  public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    const std::string &dir() const { return dir_; }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    void write(const std::string &name, const std::string &content, int mode = 0644) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+
+    // Runs the shell with `input` on its standard input.
+    Result run(const std::string &input, const Options &opts = {}) const;
+
+    // The prompt the shell shows in the sandbox directory: "<dir>$ ".
+    std::string prompt() const { return dir_ + "$ "; }
+    // What a pipe run echoes for `lines` typed one after another in the sandbox
+    // directory, with nothing printed by the commands: a prompt and the line, each.
+    std::string echoed(const std::vector<std::string> &lines) const;
+
+  private:
+    std::string dir_;
+};
+
+// Directory of the test helper programs (argument printers and the like).
+std::string helpers_dir();
+// Path of the built shell.
+std::string tansy_path();
+
+} // namespace tansy_test
+
+#endif
