@@ -1,9 +1,114 @@
 // main.cpp - start-up, the read loop and the line processor.
-#include "tansy.h"
+//
+// main builds the environment list, adds the shell's own variables "" and "?", and reads
+// one line at a time behind a prompt of the working directory. Each line passes the stages
+// in a fixed order; the first stage that fails has written its own message and ends the
+// line, never the shell.
+#include <cstdio>
+#include <cstdlib>
+#include <readline/history.h>
+#include <readline/readline.h>
 
-int main(int ac, char **av, char **env) {
+#include "tansy.h"
+#include "unique_fd.h"
+#include "unique_text.h"
+
+namespace {
+
+// The status of the shell when a line asks it to end.
+constexpr int kLineEndsShell = 2;
+
+void release_env(t_list **env) {
+    ox_lstclear(env, env_del);
+    std::free(env);
+}
+
+// A line that is exactly the one command `exit` ends the shell; inside a pipeline the word
+// only leaves its result in `?`.
+bool is_lone_exit(t_list **cmds) {
+    t_list *first = *cmds;
+    if (first == nullptr || first->next != nullptr)
+        return false;
+    const t_cmd *cmd = static_cast<const t_cmd *>(first->content);
+    return cmd->args != nullptr && cmd->args[0] != nullptr && ox_strcmp(cmd->args[0], "exit") == 0;
+}
+
+} // namespace
+
+extern "C" {
+
+// Shows the prompt and returns the next line, already in the history; null when the shell
+// must end (end of input, or no prompt could be built).
+static char *ox_get_user_input(t_list **env) {
+    (void)env;
+    ox::unique_text cwd(get_pwd(2));
+    if (!cwd)
+        return nullptr;
+    ox::unique_text prompt(ox_strmerger(2, cwd.get(), "$ "));
+    if (!prompt) {
+        ox_eprintf("tansy: malloc failed\n");
+        return nullptr;
+    }
+    char *line = readline(prompt.get());
+    if (line != nullptr)
+        add_history(line);
+    return line;
+}
+
+// Runs one raw line through every stage. Returns 1 when a stage before the runner fails,
+// 2 when the line asks the shell to end, else the runner's result.
+static int ox_tansy(t_list **env, char *line) {
+    ox::unique_text line_clean(ox_normalizer(line));
+    if (!line_clean)
+        return 1;
+    if (ox_syntatic_verif(line_clean.get()) != 0)
+        return 1;
+    int out = ox_outfile(line_clean.get());
+    if (out == -2)
+        return 1;
+    ox::unique_fd outfile(out);
+    int in = ox_infile(line_clean.get());
+    if (in == -2)
+        return 1;
+    ox::unique_fd infile(in);
+    t_list **cmds = ox_parse_cmds(line_clean.get(), env, in, out);
+    if (cmds == nullptr)
+        return 1;
+    // From here on the records own the descriptors and the runner closes them.
+    infile.release();
+    outfile.release();
+    int result = ox_cmds_executor(cmds, env);
+    if (is_lone_exit(cmds))
+        result = kLineEndsShell;
+    ox_lstclear(cmds, ox_cmddel);
+    std::free(cmds);
+    return result;
+}
+
+} // extern "C"
+
+int main(int ac, char **av, char **envp) {
     (void)ac;
     (void)av;
-    (void)env;
-    return 1;
+    rl_readline_name = "tansy";
+    t_list **env = init_env(envp);
+    if (env == nullptr)
+        return 1;
+    if (create_value_by_key_dup("", "$", env) != 0 || create_value_by_key_dup("?", "0", env) != 0) {
+        release_env(env);
+        return 1;
+    }
+    for (;;) {
+        char *line = ox_get_user_input(env);
+        if (line == nullptr) {
+            release_env(env);
+            return 1;
+        }
+        int result = ox_tansy(env, line);
+        std::free(line);
+        if (result == kLineEndsShell) {
+            release_env(env);
+            return 0;
+        }
+    }
 }

@@ -12,10 +12,10 @@
 namespace tansy_test {
 
 struct Result {
-    std::string out;     // standard output (on a terminal: everything the terminal showed)
-    std::string err;     // standard error (empty on a terminal, where it joins out)
-    int status = -1;     // exit status when the shell exited, else -1
-    int signal = 0;      // the signal that ended the shell, else 0
+    std::string out; // standard output (on a terminal: everything the terminal showed)
+    std::string err; // standard error (empty on a terminal, where it joins out)
+    int status = -1; // exit status when the shell exited, else -1
+    int signal = 0;  // the signal that ended the shell, else 0
     bool timed_out = false;
 };
 
@@ -24,7 +24,7 @@ struct Options {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
     bool terminal = false; // run on a pseudo-terminal instead of pipes
     int timeout_ms = 20000;
-    std::string cwd;       // empty: the sandbox directory
+    std::string cwd; // empty: the sandbox directory
 };
 
 class Sandbox {

@@ -1,0 +1,271 @@
+// driver.cpp - starts the built shell under a time-out, through pipes or on a terminal.
+#include "driver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tansy_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char *> c_strings(std::vector<std::string> &v) {
+    std::vector<char *> out;
+    for (auto &s : v)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+bool has_key(const std::vector<std::string> &env, const std::string &key) {
+    for (const auto &e : env)
+        if (e.compare(0, key.size() + 1, key + "=") == 0)
+            return true;
+    return false;
+}
+
+// Child side of a run: never returns.
+[[noreturn]] void exec_shell(const std::string &cwd, std::vector<std::string> env) {
+    if (chdir(cwd.c_str()) != 0)
+        _exit(125);
+    std::string bin = tansy_path();
+    char *argv[] = {bin.data(), nullptr};
+    auto envp = c_strings(env);
+    execve(bin.c_str(), argv, envp.data());
+    _exit(127);
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void finish(pid_t pid, Result &r, bool timed_out) {
+    if (timed_out) {
+        r.timed_out = true;
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+}
+
+bool read_some(int fd, std::string &into) {
+    char buf[65536];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+        into.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+Result run_pipes(const std::string &input, const Options &opts, const std::string &cwd) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err))
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        exec_shell(cwd, opts.env);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+
+    Result r;
+    size_t written = 0;
+    int to_shell = in[1];
+    if (input.empty()) {
+        close(to_shell);
+        to_shell = -1;
+    }
+    bool out_open = true, err_open = true;
+    auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
+    bool timed_out = false;
+    while (out_open || err_open) {
+        pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
+                         {err_open ? err[0] : -1, POLLIN, 0},
+                         {to_shell, POLLOUT, 0}};
+        int left = remaining_ms(deadline);
+        if (left == 0) {
+            timed_out = true;
+            break;
+        }
+        if (poll(fds, 3, left) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents && !read_some(out[0], r.out))
+            out_open = false;
+        if (fds[1].revents && !read_some(err[0], r.err))
+            err_open = false;
+        if (to_shell >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(to_shell, input.data() + written, input.size() - written);
+            if (n > 0)
+                written += static_cast<size_t>(n);
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+                close(to_shell);
+                to_shell = -1;
+            }
+        }
+    }
+    if (to_shell >= 0)
+        close(to_shell);
+    close(out[0]);
+    close(err[0]);
+    finish(pid, r, timed_out);
+    return r;
+}
+
+// Splits terminal input into keystroke chunks: each ends after a newline or an end-of-file
+// character, so that every chunk is typed at a prompt the shell has already shown.
+std::vector<std::string> keystroke_chunks(const std::string &input) {
+    std::vector<std::string> chunks;
+    std::string cur;
+    for (char c : input) {
+        cur += c;
+        if (c == '\n' || c == '\x04') {
+            chunks.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty())
+        chunks.push_back(cur);
+    return chunks;
+}
+
+bool ends_with_prompt(const std::string &s, size_t from) {
+    if (s.size() <= from || s.size() < 2)
+        return false;
+    std::string tail = s.substr(s.size() - 2);
+    return tail == "$ " || tail == "> ";
+}
+
+Result run_terminal(const std::string &input, const Options &opts, const std::string &cwd) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 200;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0)
+        exec_shell(cwd, opts.env);
+    Result r;
+    auto chunks = keystroke_chunks(input);
+    size_t next = 0, seen = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
+    bool timed_out = false;
+    for (;;) {
+        if (next < chunks.size() && ends_with_prompt(r.out, seen)) {
+            if (write(master, chunks[next].data(), chunks[next].size()) < 0)
+                break;
+            seen = r.out.size();
+            ++next;
+        }
+        int left = remaining_ms(deadline);
+        if (left == 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd p{master, POLLIN, 0};
+        int ready = poll(&p, 1, std::min(left, 200));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && !read_some(master, r.out))
+            break; // EIO: the shell has closed the terminal
+    }
+    close(master);
+    finish(pid, r, timed_out);
+    return r;
+}
+
+} // namespace
+
+std::string tansy_path() {
+    return TANSY_BIN;
+}
+std::string helpers_dir() {
+    return TANSY_HELPERS_DIR;
+}
+
+Sandbox::Sandbox() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tansy-test-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    // The prompt shows the real path, so resolve any symbolic link in TMPDIR.
+    std::error_code ec;
+    dir_ = std::filesystem::canonical(templ, ec).string();
+    if (ec)
+        dir_ = templ;
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void Sandbox::write(const std::string &name, const std::string &content, int mode) const {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << content;
+    chmod(p.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string Sandbox::read(const std::string &name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Sandbox::exists(const std::string &name) const {
+    return access(path(name).c_str(), F_OK) == 0;
+}
+
+Result Sandbox::run(const std::string &input, const Options &opts) const {
+    std::string cwd = opts.cwd.empty() ? dir_ : opts.cwd;
+    if (!opts.terminal)
+        return run_pipes(input, opts, cwd);
+    Options term = opts;
+    if (!has_key(term.env, "INPUTRC")) {
+        write(".inputrc", "set enable-bracketed-paste off\n");
+        term.env.push_back("INPUTRC=" + path(".inputrc"));
+    }
+    if (!has_key(term.env, "HOME"))
+        term.env.push_back("HOME=" + dir_);
+    if (!has_key(term.env, "TERM"))
+        term.env.push_back("TERM=dumb");
+    return run_terminal(input, term, cwd);
+}
+
+std::string Sandbox::echoed(const std::vector<std::string> &lines) const {
+    std::string out;
+    for (const auto &l : lines)
+        out += prompt() + l + "\n";
+    return out;
+}
+
+} // namespace tansy_test

@@ -1,0 +1,113 @@
+// shell_test.cpp - start-up, prompt, history and the ways the shell ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "driver.h"
+
+using tansy_test::Options;
+using tansy_test::Sandbox;
+
+TEST(Shell, EndOfInputEndsWithOneAfterThePrompt) {
+    Sandbox s;
+    auto r = s.run("");
+    EXPECT_EQ(r.out, s.prompt());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, PromptInTheRootDirectory) {
+    Sandbox s;
+    Options o;
+    o.cwd = "/";
+    auto r = s.run("", o);
+    EXPECT_EQ(r.out, "/$ ");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, NothingIsPrintedAfterTheLastPrompt) {
+    Sandbox s;
+    auto r = s.run("echo a\necho b\n");
+    EXPECT_EQ(r.out, s.prompt() + "echo a\na \n" + s.prompt() + "echo b\nb \n" + s.prompt());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, LineWithoutFinalNewlineStillRuns) {
+    Sandbox s;
+    auto r = s.run("echo last");
+    EXPECT_EQ(r.out, s.prompt() + "echo last\nlast \n" + s.prompt());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, EmptyProcessEnvironmentStillWorks) {
+    Sandbox s;
+    Options o;
+    o.env = {};
+    auto r = s.run("env\necho $?\n", o);
+    EXPECT_EQ(r.out, s.prompt() + "env\n=$\n?=0\n" + s.prompt() + "echo $?\n0 \n" + s.prompt());
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Shell, RemovedWorkingDirectoryEndsTheShell) {
+    Sandbox s;
+    ASSERT_EQ(mkdir(s.path("gone").c_str(), 0755), 0);
+    Options o;
+    o.cwd = s.path("gone");
+    auto r = s.run("/bin/rmdir " + s.path("gone") + "\necho never\n", o);
+    EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir " + s.path("gone") + "\n");
+    EXPECT_EQ(r.err, "Error getcwd\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, LoneExitEndsWithZero) {
+    Sandbox s;
+    auto r = s.run("exit\necho never\n");
+    EXPECT_EQ(r.out, s.echoed({"exit"}));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Shell, ExitWithArgumentsStillEnds) {
+    Sandbox s;
+    auto r = s.run("exit 3\necho never\n");
+    EXPECT_EQ(r.out, s.echoed({"exit 3"}));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Shell, ExitInsidePipelineDoesNotEnd) {
+    Sandbox s;
+    auto r = s.run("exit | echo a\necho $?\necho b | exit\necho $?\n");
+    EXPECT_EQ(r.out, s.prompt() + "exit | echo a\na \n" + s.prompt() + "echo $?\n0 \n" +
+                         s.prompt() + "echo b | exit\n" + s.prompt() + "echo $?\n-2 \n" +
+                         s.prompt());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Terminal, PromptAndEndOfFile) {
+    Sandbox s;
+    Options o;
+    o.terminal = true;
+    auto r = s.run("\x04", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(s.prompt()), std::string::npos) << r.out;
+}
+
+TEST(Terminal, UpArrowRecallsThePreviousLine) {
+    Sandbox s;
+    Options o;
+    o.terminal = true;
+    auto r = s.run("echo recalled\n\x1b[A\n\x04", o);
+    EXPECT_EQ(r.status, 1);
+    size_t first = r.out.find("recalled \r\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("recalled \r\n", first + 1), std::string::npos) << r.out;
+}
+
+TEST(Terminal, EmptyLinesAreRecordedInHistory) {
+    // Up twice passes over the empty line typed last and reaches the echo before it.
+    Sandbox s;
+    Options o;
+    o.terminal = true;
+    auto r = s.run("echo once\n\n\x1b[A\x1b[A\n\x04", o);
+    size_t first = r.out.find("once \r\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("once \r\n", first + 1), std::string::npos) << r.out;
+}
