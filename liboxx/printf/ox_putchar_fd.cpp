@@ -1,0 +1,13 @@
+// ox_putchar_fd.cpp (printf) - counting writer of one byte.
+//
+// The engine's counts assume every write succeeds: a single byte counts 1 whatever write
+// reports, so a count is the number of bytes the engine tried to write.
+#include <unistd.h>
+
+#include "liboxx.h"
+
+int ox_putchar_fd_p(int fd, char c) {
+    ssize_t written = write(fd, &c, 1);
+    (void)written;
+    return 1;
+}
