@@ -1,0 +1,124 @@
+// outfile.cpp - taking the output redirections out of the working line.
+//
+// Every `>` and `>>` of the whole line, across bars, is carried out from left to right:
+// each file is created or emptied as the line asks, even those whose descriptor a later
+// redirection replaces, and only the last descriptor is kept, for the line's last command.
+// Each operator and its file word are then cut out of the line in place, so that the
+// command list sees only the other words. The output side runs before the input side, so
+// output files exist before any input file is opened or any here-document is read.
+#include <cstring>
+
+#include "tansy.h"
+#include "unique_fd.h"
+#include "unique_text.h"
+
+namespace {
+
+constexpr char operator_char = '>';
+constexpr int default_fd = 1;
+
+// A word that begins with '>' outside quotes; after the normalizer that is `>` or `>>`.
+bool is_operator_word(const char *word) {
+    return word[0] == operator_char;
+}
+
+char **split_words(const char *line) {
+    char **words = ox_split_quoted(line, ' ');
+
+    if (!words)
+        ox_eprintf("tansy: malloc failed\n");
+    return words;
+}
+
+// 1 when the line may go on, 0 after the message. An operator word needs a file word:
+// one that ends the line has none, and one followed directly by another operator of this
+// direction would have that operator opened as a file name and then acting as an operator
+// in its turn, so both are refused before any file is touched.
+int ox_outfile_is_valid(const char *line) {
+    ox::unique_tab words(split_words(line));
+
+    if (!words)
+        return 0;
+    for (char **word = words.get(); *word; word++) {
+        if (is_operator_word(*word) && (!word[1] || is_operator_word(word[1]))) {
+            ox_eprintf("tansy: %s: must be followed by an infile\n", *word);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Opens the file of one redirection; file is the split's copy of the file word, whose
+// quotes are removed in place. Nothing in it is expanded.
+int open_target(const char *op, char *file) {
+    if (ox_strcmp(op, ">>") == 0)
+        return ox_file_is_appendable(ox_quote_remover(file));
+    return ox_file_is_writable(ox_quote_remover(file));
+}
+
+// The descriptor of the line's last output redirection (-1 when that one failed), 1 when
+// there is none, -2 when the line cannot be split. Each earlier descriptor is closed
+// before the next file is opened.
+int ox_get_outfile(const char *line) {
+    ox::unique_tab words(split_words(line));
+    ox::unique_fd held;
+    bool redirected = false;
+
+    if (!words)
+        return -2;
+    for (char **word = words.get(); word[0] && word[1]; word++) {
+        if (!is_operator_word(*word))
+            continue;
+        held.reset();
+        held.reset(open_target(word[0], word[1]));
+        redirected = true;
+        word++;
+    }
+    return redirected ? held.release() : default_fd;
+}
+
+// Rewrites the line in place with its other words only, single blanks between them, behind
+// its leading blank if it had one. The kept words come from the split and never add up to
+// more than the line held, so the rewrite stays inside the line. 0, or 1 when the line
+// cannot be split (it is then unchanged).
+int ox_remove_outfile(char *line) {
+    ox::unique_tab words(split_words(line));
+
+    if (!words)
+        return 1;
+    size_t start = line[0] == ' ' ? 1 : 0;
+    size_t end = start;
+    for (char **word = words.get(); *word; word++) {
+        if (is_operator_word(*word)) {
+            if (word[1])
+                word++;
+            continue;
+        }
+        if (end > start)
+            line[end++] = ' ';
+        size_t len = std::strlen(*word);
+        std::memcpy(line + end, *word, len);
+        end += len;
+    }
+    line[end] = '\0';
+    return 0;
+}
+
+} // namespace
+
+// Carries out the line's output redirections and cuts them out of line. -2 when the line
+// is refused (nothing is left open then); otherwise the descriptor for the last command:
+// 1 without a redirection, -1 when the last one failed, else a descriptor the caller owns.
+int ox_outfile(char *line) {
+    if (!ox_outfile_is_valid(line))
+        return -2;
+    int fd = ox_get_outfile(line);
+    if (fd == -2)
+        return -2;
+    // A line that kept its redirection words would run with them as arguments.
+    if (ox_remove_outfile(line) != 0) {
+        ox::unique_fd discarded(fd);
+        return -2;
+    }
+    return fd;
+}
