@@ -203,16 +203,17 @@ TEST(Builtins, EchoTable) {
 }
 
 TEST(Arguments, QuotingAndExpansionReachProgramsExactly) {
+    // The helper is found through PATH, which keeps the echoed line short: readline scrolls
+    // the echo of lines wider than its screen.
     Sandbox s;
-    std::string show = tansy_test::helpers_dir() + "/show_args";
     Options o;
-    o.env.push_back("V=a b");
-    o.env.push_back("Q=it's");
-    auto r = s.run(show + " $V \"$V\" '$V' $X \"\" a\"b c\"d $Q$V\n", o);
-    EXPECT_EQ(r.out, s.prompt() + show + " $V \"$V\" '$V' $X \"\" a\"b c\"d $Q$V\n" +
-                         "argv[0] = <" + show +
-                         ">\nargv[1] = <a b>\nargv[2] = <a b>\nargv[3] = <$V>\n" +
-                         "argv[4] = <>\nargv[5] = <>\nargv[6] = <ab cd>\nargv[7] = <it'sa b>\n" +
+    o.env = {"PATH=" + tansy_test::helpers_dir(), "V=a b", "Q=it's"};
+    const std::string line = "show_args $V \"$V\" '$V' $X \"\" a\"b c\"d $Q$V";
+    auto r = s.run(line + "\n", o);
+    EXPECT_EQ(r.out, s.prompt() + line + "\n" +
+                         "argv[0] = <show_args>\nargv[1] = <a b>\nargv[2] = <a b>\n"
+                         "argv[3] = <$V>\nargv[4] = <>\nargv[5] = <>\nargv[6] = <ab cd>\n"
+                         "argv[7] = <it'sa b>\n" +
                          s.prompt());
 }
 

@@ -111,3 +111,17 @@ TEST(Terminal, EmptyLinesAreRecordedInHistory) {
     ASSERT_NE(first, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("once \r\n", first + 1), std::string::npos) << r.out;
 }
+
+TEST(Terminal, HereDocumentLinesStayOutOfHistory) {
+    // Up at the prompt after a here-document recalls the command, not the document's lines.
+    Sandbox s;
+    Options o;
+    o.terminal = true;
+    auto r = s.run("cat << E\nhello\nE\n\x1b[A\nagain\n\x04\x04", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("> hello"), std::string::npos) << r.out;
+    size_t first = r.out.find("cat << E");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cat << E", first + 1), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("again\r\n"), std::string::npos) << r.out;
+}
