@@ -1,0 +1,220 @@
+// execution.cpp - runs the command list of one line.
+//
+// The commands run one after another, each waited for before the next starts. A builtin
+// runs in the shell process with its output on the command's output descriptor; any other
+// word is looked up (a path when it begins with '.' or '/', else through PATH) and started
+// in a child. Between two commands the output of the first waits in a spool, an unnamed
+// temporary file, because the reader does not exist yet while the writer runs: a pipe
+// would block the writer for ever once its buffer filled. Every descriptor a command used
+// is closed as soon as it ends, and its result goes into the variable "?" as decimal text.
+#include <cerrno>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "spool.h"
+#include "tansy.h"
+#include "unique_text.h"
+
+namespace {
+
+// The status a child ends with when its program cannot be started.
+constexpr int start_failed_status = 126;
+
+struct builtin {
+    const char *word;
+    int (*run)(t_list **env, t_cmd *cmd);
+};
+
+// The builtins in the order in which the command word is compared with them.
+constexpr builtin builtins[] = {
+    {"pwd", [](t_list **, t_cmd *cmd) { return pwd(cmd->fd_out); }},
+    {"env", [](t_list **env, t_cmd *cmd) { return print_env(env, cmd->fd_out); }},
+    {"export", [](t_list **env, t_cmd *cmd) { return print_export(env, cmd->fd_out); }},
+    {"cd",
+     [](t_list **env, t_cmd *cmd) {
+         // Without an argument cd goes home; a missing or empty HOME gives the empty
+         // path, which fails like any other change.
+         const char *path = cmd->args[1] ? cmd->args[1] : get_value_by_key("HOME", env);
+         return move_folder(path, cmd->fd_out);
+     }},
+    {"echo", [](t_list **, t_cmd *cmd) { return echo(cmd->fd_out, cmd->args + 1); }},
+    // exit only records its result here; ending the shell is the line processor's call.
+    {"exit", [](t_list **, t_cmd *) { return -2; }},
+};
+
+} // namespace
+
+// Closes fd unless it is one of the process's standard descriptors (or none at all), and
+// marks it as gone.
+static void close_owned(int &fd) {
+    if (fd > 2)
+        close(fd);
+    fd = -1;
+}
+
+// Closes the descriptors of node's record and of every record after it, for a stop
+// before those commands ran: the line must leave no descriptor behind.
+static void close_records(t_list *node) {
+    for (; node; node = node->next) {
+        t_cmd *cmd = static_cast<t_cmd *>(node->content);
+        if (!cmd)
+            continue;
+        close_owned(cmd->fd_in);
+        close_owned(cmd->fd_out);
+    }
+}
+
+// The path to start for the command word name, as a fresh text; null when there is none,
+// after the message that says why (none for a null name or a failed split of PATH).
+static char *ox_get_executable_path(const char *name, t_list **env) {
+    if (!name)
+        return nullptr;
+    if (name[0] == '.' || name[0] == '/') {
+        ox::unique_text path(ox_strdup(name));
+        if (!path) {
+            ox_eprintf("tansy: malloc failed\n");
+            return nullptr;
+        }
+        if (access(path.get(), X_OK) == 0)
+            return path.release();
+        ox_eprintf("tansy: %s: permission denied\n", name);
+        return nullptr;
+    }
+    // Empty entries give no directory: the working directory is never searched unless
+    // PATH names it.
+    ox::unique_tab dirs(ox_split(get_value_by_key("PATH", env), ':'));
+    if (!dirs)
+        return nullptr;
+    for (char **dir = dirs.get(); *dir; dir++) {
+        ox::unique_text candidate(ox_strmerger(3, *dir, "/", name));
+        if (!candidate) {
+            ox_eprintf("tansy: malloc failed\n");
+            return nullptr;
+        }
+        if (access(candidate.get(), X_OK) == 0)
+            return candidate.release();
+    }
+    ox_eprintf("%s: command not found\n", name);
+    return nullptr;
+}
+
+// Runs cmd when its word names a builtin and returns the builtin's result, after which
+// the record names no program any more; returns -1 when the word names no builtin.
+static int ox_own_cmd(t_list **env, t_cmd *cmd) {
+    if (!cmd->executable)
+        return -1;
+    for (const builtin &b : builtins) {
+        if (ox_strcmp(cmd->executable, b.word) == 0) {
+            int result = b.run(env, cmd);
+            cmd->executable = nullptr;
+            return result;
+        }
+    }
+    return -1;
+}
+
+// In the child: puts the command's descriptors in place and becomes the program. Nothing
+// of the shell runs after a failed start; the child ends at once with a status of its own.
+[[noreturn]] static void ox_start_child(const t_cmd *cmd, char **strs) {
+    if (dup2(cmd->fd_out, 1) >= 0 && dup2(cmd->fd_in, 0) >= 0)
+        execve(cmd->executable, cmd->args, strs);
+    _exit(start_failed_status);
+}
+
+// Starts cmd->executable in a child with the environment strings and waits for it.
+// Returns the raw wait status, or 1 when nothing was started: a descriptor of the command
+// is -1 (its redirection has already said why), the strings cannot be built, or fork
+// fails. The strings are built before the fork so that the child does nothing but set up
+// its descriptors and start the program.
+static int ox_excutor(t_cmd *cmd, t_list **env) {
+    if (cmd->fd_in == -1 || cmd->fd_out == -1)
+        return 1;
+    ox::unique_tab strs(env_to_strs(env));
+    if (!strs) {
+        ox_eprintf("tansy: malloc failed\n");
+        return 1;
+    }
+    pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0)
+        ox_start_child(cmd, strs.get());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 1;
+    }
+    return status;
+}
+
+// Makes the spool that carries cmd's output to next: cmd writes into it, next reads it.
+// False after "tansy: pipe failed" when either descriptor cannot be had.
+static bool ox_connect(t_cmd *cmd, t_cmd *next) {
+    ox::unique_fd writer = ox::spool_open();
+    if (!writer) {
+        ox_eprintf("tansy: pipe failed\n");
+        return false;
+    }
+    ox::unique_fd reader = ox::spool_reader(writer.get());
+    if (!reader) {
+        ox_eprintf("tansy: pipe failed\n");
+        return false;
+    }
+    close_owned(cmd->fd_out);
+    close_owned(next->fd_in);
+    cmd->fd_out = writer.release();
+    next->fd_in = reader.release();
+    return true;
+}
+
+// Stores result in "?" as decimal text. False after "tansy: malloc failed" when the text
+// cannot be made.
+static bool ox_record_result(int result, t_list **env) {
+    char *text = ox_itoa(result);
+    if (!text) {
+        ox_eprintf("tansy: malloc failed\n");
+        return false;
+    }
+    // A store without "?" leaves the text with us.
+    if (set_value_by_key("?", text, env) != 0)
+        std::free(text);
+    return true;
+}
+
+// Runs one command and returns its result: a builtin's result, -1 when the word names
+// nothing that can be started, or what ox_excutor gives.
+static int ox_run_cmd(t_cmd *cmd, t_list **env) {
+    int result = ox_own_cmd(env, cmd);
+    if (result != -1)
+        return result;
+    cmd->executable = ox_get_executable_path(cmd->executable, env);
+    if (!cmd->executable)
+        return -1;
+    return ox_excutor(cmd, env);
+}
+
+int ox_cmds_executor(t_list **cmds, t_list **env) {
+    for (t_list *node = cmds ? *cmds : nullptr; node; node = node->next) {
+        t_cmd *cmd = static_cast<t_cmd *>(node->content);
+        t_cmd *next = node->next ? static_cast<t_cmd *>(node->next->content) : nullptr;
+        if (next && !ox_connect(cmd, next)) {
+            close_records(node);
+            return 1;
+        }
+        int result = ox_run_cmd(cmd, env);
+        close_owned(cmd->fd_in);
+        close_owned(cmd->fd_out);
+        if (!ox_record_result(result, env)) {
+            close_records(node->next);
+            return 1;
+        }
+        // The writer is done: the reader must see the data from its first byte.
+        if (next && !ox::spool_rewind(next->fd_in)) {
+            ox_eprintf("tansy: pipe failed\n");
+            close_records(node->next);
+            return 1;
+        }
+    }
+    return 0;
+}
