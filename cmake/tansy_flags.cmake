@@ -3,12 +3,22 @@
 set(TANSY_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 set(TANSY_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
+# Coverage-guided fuzzing (clang): the project's code is instrumented for libFuzzer and
+# checked by the sanitizers; only a fuzz target links libFuzzer's driver itself.
+option(TANSY_FUZZ "Instrument the project's code for libFuzzer (clang)" OFF)
+set(TANSY_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+
 # Warnings and sanitizers, for every target of the project (tests included).
 function(tansy_checked target)
     target_compile_options(${target} PRIVATE ${TANSY_WARNINGS})
     if(TANSY_SANITIZE)
         target_compile_options(${target} PRIVATE ${TANSY_SANITIZERS})
         target_link_options(${target} PRIVATE ${TANSY_SANITIZERS})
+    endif()
+    if(TANSY_FUZZ)
+        target_compile_options(${target} PRIVATE ${TANSY_FUZZ_FLAGS})
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()
 
