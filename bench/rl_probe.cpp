@@ -1,0 +1,173 @@
+// rl_probe.cpp - the floor's read loop with switchable changes to how it drives readline.
+//
+//   tansy_rl_probe [--no-history] [--no-signals] [--plain-getc] [--no-typeahead]
+//                  [--drop-undo] [--dump-history FILE]
+//
+// Each switch removes one piece of per-line work, so that the benchmark can say what each
+// piece costs, and whether a line costs more after many lines than after few, with the
+// piece and without it. --dump-history writes the recorded history at the end, one entry
+// a line, so that a change can be shown to record exactly what the plain loop records, and
+// the standard output of two runs shows whether it prints exactly the same bytes.
+//
+//   --no-history    no add_history (changes what is recorded; shows what the history costs)
+//   --no-signals    readline installs no signal handlers around each line
+//   --plain-getc    one read per byte, without the select that readline puts before it
+//   --no-typeahead  readline is told that no further input is waiting, so it never polls
+//   --drop-undo     the undo list of a new line is released when the line is accepted,
+//                   before readline's own release looks through the whole history for it
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+namespace {
+
+struct Switches {
+    bool history = true;
+    bool signals = true;
+    bool plain_getc = false;
+    bool typeahead = true;
+    bool drop_undo = false;
+    const char *dump = nullptr;
+};
+
+int plain_getc(FILE *stream) {
+    unsigned char c;
+    for (;;) {
+        ssize_t n = read(fileno(stream), &c, 1);
+        if (n == 1)
+            return c;
+        if (n == 0)
+            return EOF;
+        if (errno != EINTR)
+            return EOF;
+    }
+}
+
+int nothing_waiting() {
+    return 0;
+}
+
+// Accepting a line that was typed afresh (not one called back from the history): no
+// history entry can hold its undo list, so the list is released here, and readline's
+// release at the end of the line, which would compare it with every entry, finds none.
+int accept_dropping_undo(int count, int key) {
+    if (current_history() == nullptr) {
+        UNDO_LIST *ul = rl_undo_list;
+        rl_undo_list = nullptr;
+        while (ul != nullptr) {
+            UNDO_LIST *next = ul->next;
+            std::free(ul->text);
+            std::free(ul);
+            ul = next;
+        }
+    }
+    return rl_newline(count, key);
+}
+
+// As in the floor: the delimiter of the line's first "<<", or an empty text.
+void heredoc_delimiter(const char *line, char *stop, size_t size) {
+    stop[0] = '\0';
+    const char *op = std::strstr(line, "<<");
+    if (op == nullptr)
+        return;
+    op += 2;
+    while (*op == ' ')
+        ++op;
+    size_t n = 0;
+    while (op[n] != '\0' && op[n] != ' ' && op[n] != '<' && op[n] != '>' && op[n] != '|' &&
+           n + 1 < size) {
+        stop[n] = op[n];
+        ++n;
+    }
+    stop[n] = '\0';
+}
+
+void skip_heredoc(const char *stop) {
+    while (char *doc = readline("> ")) {
+        bool done = std::strcmp(stop, doc) == 0;
+        std::free(doc);
+        if (done)
+            return;
+    }
+}
+
+bool parse(int ac, char **av, Switches &s) {
+    for (int i = 1; i < ac; ++i) {
+        const char *a = av[i];
+        if (std::strcmp(a, "--no-history") == 0)
+            s.history = false;
+        else if (std::strcmp(a, "--no-signals") == 0)
+            s.signals = false;
+        else if (std::strcmp(a, "--plain-getc") == 0)
+            s.plain_getc = true;
+        else if (std::strcmp(a, "--no-typeahead") == 0)
+            s.typeahead = false;
+        else if (std::strcmp(a, "--drop-undo") == 0)
+            s.drop_undo = true;
+        else if (std::strcmp(a, "--dump-history") == 0 && i + 1 < ac)
+            s.dump = av[++i];
+        else
+            return false;
+    }
+    return true;
+}
+
+void dump_history(const char *path) {
+    FILE *f = std::fopen(path, "w");
+    if (f == nullptr)
+        return;
+    for (int i = 0; i < history_length; ++i) {
+        HIST_ENTRY *e = history_get(history_base + i);
+        std::fprintf(f, "%s\n", e != nullptr ? e->line : "(null)");
+    }
+    std::fclose(f);
+}
+
+} // namespace
+
+int main(int ac, char **av) {
+    Switches s;
+    if (!parse(ac, av, s)) {
+        std::fprintf(stderr, "usage: tansy_rl_probe [--no-history] [--no-signals] [--plain-getc] "
+                             "[--no-typeahead] [--drop-undo] [--dump-history FILE]\n");
+        return 2;
+    }
+    if (!s.signals) {
+        rl_catch_signals = 0;
+        rl_catch_sigwinch = 0;
+    }
+    if (s.plain_getc)
+        rl_getc_function = plain_getc;
+    if (!s.typeahead)
+        rl_input_available_hook = nothing_waiting;
+    if (s.drop_undo) {
+        // Bound once readline has read its key bindings, so that they are not overwritten.
+        rl_initialize();
+        rl_bind_key('\n', accept_dropping_undo);
+        rl_bind_key('\r', accept_dropping_undo);
+    }
+    char prompt[4096 + 2];
+    char stop[4096];
+    for (;;) {
+        if (getcwd(prompt, sizeof prompt - 2) == nullptr)
+            return 1;
+        std::strcat(prompt, "$ ");
+        char *line = readline(prompt);
+        if (line == nullptr)
+            break;
+        if (s.history)
+            add_history(line);
+        heredoc_delimiter(line, stop, sizeof stop);
+        if (stop[0] != '\0')
+            skip_heredoc(stop);
+        std::free(line);
+    }
+    if (s.dump != nullptr)
+        dump_history(s.dump);
+    return 1;
+}
