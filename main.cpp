@@ -23,6 +23,35 @@ void release_env(t_list **env) {
     std::free(env);
 }
 
+// Accepts a line typed afresh after releasing its undo list. At the end of every line
+// readline releases the list itself, and on the way compares it with the data of every
+// history entry, which makes each line cost more the longer the session runs. A line
+// recalled from the history is left to readline, which restores the entry from the list.
+int accept_line(int count, int key) {
+    if (current_history() == nullptr) {
+        UNDO_LIST *undo = rl_undo_list;
+        rl_undo_list = nullptr;
+        while (undo != nullptr) {
+            UNDO_LIST *next = undo->next;
+            std::free(undo->text);
+            std::free(undo);
+            undo = next;
+        }
+    }
+    return rl_newline(count, key);
+}
+
+// Readline reads the user's key bindings first; a key that they leave ending the line is
+// then given to accept_line, in whatever keymap they left in force, and no other key.
+void init_readline() {
+    rl_readline_name = "tansy";
+    rl_initialize();
+    Keymap map = rl_get_keymap();
+    for (int key : {'\n', '\r'})
+        if (map[key].type == ISFUNC && map[key].function == rl_newline)
+            rl_bind_key(key, accept_line);
+}
+
 // A line that is exactly the one command `exit` ends the shell; inside a pipeline the word
 // only leaves its result in `?`.
 bool is_lone_exit(t_list **cmds) {
@@ -90,7 +119,7 @@ static int ox_tansy(t_list **env, char *line) {
 int main(int ac, char **av, char **envp) {
     (void)ac;
     (void)av;
-    rl_readline_name = "tansy";
+    init_readline();
     t_list **env = init_env(envp);
     if (env == nullptr)
         return 1;

@@ -101,6 +101,25 @@ TEST(Terminal, UpArrowRecallsThePreviousLine) {
     EXPECT_NE(r.out.find("recalled \r\n", first + 1), std::string::npos) << r.out;
 }
 
+TEST(Terminal, EditingARecalledLineKeepsTheOriginalInHistory) {
+    // The second line is recalled, edited, left for the first and come back to, and run as
+    // edited; the history still holds it as typed, so two steps up (past the edited line,
+    // now the last entry) run the original.
+    Sandbox s;
+    Options o;
+    o.terminal = true;
+    auto r = s.run("echo one\necho two\n\x1b[A\x7fX\x1b[A\x1b[B\n\x1b[A\x1b[A\n\x04", o);
+    EXPECT_EQ(r.status, 1);
+    auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\ntwo \r\n"), 2u) << r.out;
+    EXPECT_EQ(count("\ntwX \r\n"), 1u) << r.out;
+}
+
 TEST(Terminal, EmptyLinesAreRecordedInHistory) {
     // Up twice passes over the empty line typed last and reaches the echo before it.
     Sandbox s;
