@@ -6,28 +6,11 @@
 // trailing space after the last argument is part of the output. The whole output goes out
 // in as few write calls as the descriptor accepts, since echo is the builtin that scripts
 // call in tight loops.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "tansy.h"
 #include "unique_text.h"
-
-// Writes len bytes of buf to fd, resuming after partial writes and interruptions. A
-// descriptor that refuses the data (for example -1 after a failed redirection) ends the
-// attempt silently: a builtin's output has no failure result.
-static void write_all(int fd, const char *buf, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        buf += n;
-        len -= static_cast<size_t>(n);
-    }
-}
 
 // The joined text of strings (each followed by one space) in a buffer with `reserve`
 // spare bytes after its terminator, so that echo can append its newline in place. A null
@@ -106,6 +89,8 @@ int echo(int fd, char **strs) {
     size_t len = std::strlen(joined);
     if (!check)
         joined[len++] = '\n';
-    write_all(fd, joined + start, len - static_cast<size_t>(start));
+    // A descriptor that refuses the output (say -1 after a failed redirection) is no
+    // failure of echo: a builtin's output has no failure result.
+    ox_write_all(fd, joined + start, len - static_cast<size_t>(start));
     return 0;
 }

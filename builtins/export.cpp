@@ -7,27 +7,11 @@
 // The listing is assembled first and written in one go, so a large environment costs a
 // single write instead of one per byte; when no buffer can be had, the same bytes go out
 // piece by piece.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "tansy.h"
 #include "unique_text.h"
-
-// Writes len bytes of buf to fd, resuming after partial writes and interruptions; a
-// descriptor that refuses the data ends the attempt silently.
-static void write_all(int fd, const char *buf, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        buf += n;
-        len -= static_cast<size_t>(n);
-    }
-}
 
 static const char *text_or_empty(const void *text) {
     return text ? static_cast<const char *>(text) : "";
@@ -55,7 +39,8 @@ int print_export(t_list **head, int fd) {
     for_each_piece(head, [&len](const char *piece) { len += std::strlen(piece); });
     ox::unique_text listing(static_cast<char *>(std::malloc(len + 1)));
     if (!listing) {
-        for_each_piece(head, [fd](const char *piece) { write_all(fd, piece, std::strlen(piece)); });
+        for_each_piece(head,
+                       [fd](const char *piece) { ox_write_all(fd, piece, std::strlen(piece)); });
         return 0;
     }
     char *end = listing.get();
@@ -64,6 +49,6 @@ int print_export(t_list **head, int fd) {
         std::memcpy(end, piece, piece_len);
         end += piece_len;
     });
-    write_all(fd, listing.get(), len);
+    ox_write_all(fd, listing.get(), len);
     return 0;
 }

@@ -3,7 +3,6 @@
 // get_pwd serves the prompt as well as pwd and cd, so it reports an unreadable directory
 // on whichever descriptor its caller names: standard error for the prompt, the command's
 // output for the builtins.
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,20 +15,6 @@ namespace {
 constexpr size_t pwd_buffer_size = 4096;
 
 } // namespace
-
-// Writes len bytes of buf to fd, resuming after partial writes and interruptions; a
-// descriptor that refuses the data ends the attempt silently.
-static void write_all(int fd, const char *buf, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        buf += n;
-        len -= static_cast<size_t>(n);
-    }
-}
 
 // Returns the working directory as a fresh text (a zero-filled buffer of pwd_buffer_size
 // bytes that the caller releases), or null after writing "Error getcwd" and a newline to
@@ -57,6 +42,6 @@ int pwd(int fd) {
     // buffer, so the newline fits in place and path and newline leave in one write.
     size_t len = std::strlen(path.get());
     path.get()[len] = '\n';
-    write_all(fd, path.get(), len + 1);
+    ox_write_all(fd, path.get(), len + 1);
     return 0;
 }

@@ -20,6 +20,9 @@ char *ox_strmerger(size_t arg_len, ...);
 void ox_freer_ultimate(size_t len, ...);
 void ox_freer_tab(char **tab);
 void ox_freer_tab_ultimate(size_t len, ...);
+// 0 once all len bytes are written, resuming short and interrupted writes; -1 when fd
+// refuses them.
+int ox_write_all(int fd, const char *buf, size_t len);
 
 // printf/: every byte goes out in a write of its own; results are byte counts or -1.
 int ox_printf(const char *format, ...);

@@ -1,2 +1,2 @@
-# The allocation hook of the test sits between the code under test and the allocator.
-target_link_options(${TEST_TARGET} PRIVATE -Wl,--wrap=malloc -Wl,--wrap=free)
+# Runs the code under test through the shared allocation hook.
+include(${CMAKE_CURRENT_LIST_DIR}/alloc_hook.cmake)

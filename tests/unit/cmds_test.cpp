@@ -3,7 +3,6 @@
 // The records, their descriptors and their words are compared as plain values; an
 // allocation hook fails allocations inside the building, and shows that every record, word
 // and table made on the way is released exactly once.
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -12,74 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "alloc_hook.h"
 #include "tansy.h"
 #include "unique_text.h"
-
-// Allocation hook. The test is linked with --wrap=malloc and --wrap=free, so every malloc
-// and free of the code under test passes through here. Inside a window the hook counts the
-// allocations, can refuse one of them, and tracks which of them are still live.
-extern "C" void *__real_malloc(size_t size);
-extern "C" void __real_free(void *ptr);
-
-namespace {
-
-struct AllocHook {
-    bool active = false;
-    long count = 0;
-    long fail_at = -1;
-    std::array<void *, 4096> live{};
-    size_t live_count = 0;
-};
-
-AllocHook hook;
-
-} // namespace
-
-extern "C" void *__wrap_malloc(size_t size) {
-    if (!hook.active)
-        return __real_malloc(size);
-    if (hook.count++ == hook.fail_at)
-        return nullptr;
-    void *ptr = __real_malloc(size);
-    if (ptr && hook.live_count < hook.live.size())
-        hook.live[hook.live_count++] = ptr;
-    return ptr;
-}
-
-extern "C" void __wrap_free(void *ptr) {
-    if (hook.active && ptr) {
-        for (size_t i = 0; i < hook.live_count; i++) {
-            if (hook.live[i] == ptr) {
-                hook.live[i] = hook.live[--hook.live_count];
-                break;
-            }
-        }
-    }
-    __real_free(ptr);
-}
-
-namespace {
-
-// One window of the hook: allocation fail_at (counted from 0) fails, -1 lets all succeed.
-class AllocWindow {
-  public:
-    explicit AllocWindow(long fail_at = -1) {
-        hook = AllocHook{};
-        hook.fail_at = fail_at;
-        hook.active = true;
-    }
-    ~AllocWindow() { close(); }
-    AllocWindow(const AllocWindow &) = delete;
-    AllocWindow &operator=(const AllocWindow &) = delete;
-
-    // Ends the window early, so that assertions after it run unhooked; the figures stay.
-    void close() { hook.active = false; }
-    long count() const { return hook.count; }
-    // Allocations made inside the window and not yet released.
-    size_t live() const { return hook.live_count; }
-};
-
-} // namespace
 
 namespace {
 

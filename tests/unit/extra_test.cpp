@@ -1,11 +1,20 @@
-// extra_test.cpp - unit tests of comparison, bounded duplication, joining and releasers.
+// extra_test.cpp - unit tests of comparison, bounded duplication, joining, releasers and
+// whole-buffer writes.
 //
 // Ownership is the point of most of these routines; the sanitizer build's leak check
 // shows whether every input and intermediate was released.
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +25,24 @@ namespace {
 
 char *owned(const char *s) {
     return strdup(s);
+}
+
+// Installed without SA_RESTART, so that the signal cuts a blocked write short instead of
+// ending the process or being resumed inside the kernel.
+extern "C" void ignore_signal(int) {}
+
+// Bytes waiting in the pipe behind fd once the count has stopped growing, which means the
+// writer is blocked on the full pipe; 0 once the writer is done and the pipe is empty.
+int settled_backlog(int fd, const std::atomic<bool> &writer_done) {
+    int before = -1;
+    int now = 0;
+    while (ioctl(fd, FIONREAD, &now) == 0) {
+        if (now == before && (now > 0 || writer_done))
+            return now;
+        before = now;
+        usleep(2000);
+    }
+    return 0;
 }
 
 } // namespace
@@ -109,4 +136,59 @@ TEST(Freers, ReleaseEverythingAndAcceptNull) {
     char **empty = static_cast<char **>(std::malloc(sizeof(char *)));
     empty[0] = nullptr;
     ox_freer_tab_ultimate(3, one, static_cast<char **>(nullptr), empty);
+}
+
+// The writer blocks on a small pipe again and again. Each time, the reader signals it
+// twice before making room: the first signal cuts the blocked write short after a partial
+// count, the second finds the resumed write still waiting with nothing written, so it
+// fails with EINTR. Every byte must still arrive, once and in order.
+TEST(WriteAll, ResumesShortAndInterruptedWrites) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int capacity = fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    struct sigaction act {};
+    act.sa_handler = ignore_signal;
+    sigemptyset(&act.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGUSR1, &act, &old), 0);
+
+    std::string data(16 * static_cast<size_t>(capacity), '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<char>(i * 7 % 251);
+    pthread_t writer = pthread_self();
+    std::atomic<bool> writer_done = false;
+    std::string received;
+    std::thread reader([&] {
+        char buf[4096];
+        for (int backlog; (backlog = settled_backlog(fds[0], writer_done)) > 0;) {
+            pthread_kill(writer, SIGUSR1);
+            usleep(2000);
+            pthread_kill(writer, SIGUSR1);
+            while (backlog > 0) {
+                ssize_t n = read(fds[0], buf, std::min(sizeof buf, static_cast<size_t>(backlog)));
+                if (n <= 0)
+                    return;
+                received.append(buf, static_cast<size_t>(n));
+                backlog -= static_cast<int>(n);
+            }
+        }
+    });
+    EXPECT_EQ(ox_write_all(fds[1], data.data(), data.size()), 0);
+    writer_done = true;
+    reader.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
+}
+
+TEST(WriteAll, RefusingDescriptorGivesMinusOne) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[1]);
+    const int refusing[] = {-1, fds[0], fds[1]}; // invalid, read-only end, closed
+    for (int fd : refusing)
+        EXPECT_EQ(ox_write_all(fd, "abc", 3), -1) << fd;
+    close(fds[0]);
 }

@@ -5,7 +5,6 @@
 // each side, the kind of descriptor each returns and where it leads, the messages, which
 // files were created or changed, and that nothing else is left open. An allocation hook
 // shows that a side which runs out of memory refuses the line and keeps nothing open.
-#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -16,29 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "alloc_hook.h"
 #include "tansy.h"
-
-// Allocation hook: the test is linked with --wrap=malloc, so every malloc of the code under
-// test passes through here. While armed, the hook counts allocations and refuses one.
-extern "C" void *__real_malloc(size_t size);
-
-namespace {
-
-struct AllocHook {
-    bool armed = false;
-    long count = 0;
-    long fail_at = -1;
-};
-
-AllocHook hook;
-
-} // namespace
-
-extern "C" void *__wrap_malloc(size_t size) {
-    if (hook.armed && hook.count++ == hook.fail_at)
-        return nullptr;
-    return __real_malloc(size);
-}
 
 namespace fs = std::filesystem;
 
@@ -115,23 +93,30 @@ class Scratch {
     mode_t old_mask_;
 };
 
-// What one side gave back: the descriptor, and the line and messages it left.
+// What one side gave back: the descriptor, the line and messages it left, and how many
+// allocations it asked for.
 struct Side {
     int fd;
     std::string line;
     std::string err;
+    long allocations;
 };
 
-// Runs one side on line; with fail_at of 0 or more the allocation hook is armed for the
-// call alone, so that the test's own allocations are never refused.
+// Runs one side on line inside a window of the allocation hook that covers the call alone,
+// so that the test's own allocations are never refused; with fail_at of 0 or more that
+// allocation of the side is refused.
 Side run_side(int (*side)(char *), std::string &line, long fail_at = -1) {
     ::testing::internal::CaptureStderr();
-    hook = {fail_at >= 0, 0, fail_at};
-    int fd = side(line.data());
-    hook.armed = false;
+    int fd;
+    long allocations;
+    {
+        AllocWindow window(fail_at);
+        fd = side(line.data());
+        allocations = window.count();
+    }
     std::string err = ::testing::internal::GetCapturedStderr();
     line.resize(std::char_traits<char>::length(line.c_str()));
-    return {fd, line, err};
+    return {fd, line, err, allocations};
 }
 
 void close_own(int fd) {
@@ -348,7 +333,7 @@ TEST(Redirect, OutOfMemoryRefusesTheLineAndKeepsNothingOpen) {
             std::set<int> fds_before = open_fds();
             std::string line = s.line;
             Side got = run_side(s.side, line, fail_at);
-            reached_end = hook.count <= fail_at;
+            reached_end = got.allocations <= fail_at;
             if (reached_end) {
                 EXPECT_GT(got.fd, 2);
                 EXPECT_EQ(got.line, s.after);

@@ -1,0 +1,2 @@
+# The allocation hook (alloc_hook.h) sits between the code under test and the allocator.
+target_link_options(${TEST_TARGET} PRIVATE -Wl,--wrap=malloc -Wl,--wrap=free)
