@@ -6,131 +6,154 @@
 // work: a blank after each run, a blank before each run, then the collapse of blank runs.
 // The first two often put a blank where one already stands; the third removes the doubles.
 //
-// Each pass walks its text forward and carries the quote state with it. A blank inserted
-// outside quotes, or one deleted there, changes the state of no position, so the carried
-// state is always the one the text would give if asked from its start.
-#include <climits>
+// Each pass walks its text once, carrying the quote state with it. A blank inserted or
+// deleted outside quotes changes the state of no position, so the carried state is always
+// the one the text would give if asked from its start. The spacing passes never look back
+// past the place where they insert, so they write the finished part of the new text into
+// a block of its own and read the rest straight from the old text: the walk is made once
+// to measure the new text and once to write it into a block of exactly that size. The
+// collapse moves the text left in place. No pass copies the whole text for one change.
+#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "tansy.h"
 #include "unique_text.h"
+#include "utils/quote_state.h"
 
-// The quote state after the character c, given the state in force on c.
-static int ox_quote_after(int state, char c) {
-    if (c == '"' && state != OX_SINGLE_QUOTE)
-        return state == OX_DOUBLE_QUOTE ? OX_NO_QUOTE : OX_DOUBLE_QUOTE;
-    if (c == '\'' && state != OX_DOUBLE_QUOTE)
-        return state == OX_SINGLE_QUOTE ? OX_NO_QUOTE : OX_SINGLE_QUOTE;
-    return state;
-}
+namespace {
 
-static bool ox_is_operator(char c) {
+bool is_operator(char c) {
     return ox_is_in("><|", c) != 0;
 }
 
-// Replaces out by a copy with a blank in front of position i; false, with out released,
-// when the copy cannot be made.
-static bool ox_insert_blank(ox::unique_text &out, size_t i) {
-    ox::unique_text next(ox_strreplace(out.get(), " ", i, i));
-    if (!next) {
-        out.reset();
-        return false;
-    }
-    out = std::move(next);
-    return true;
-}
+// The text a spacing pass is making: the finished part, then the old text from src[pos]
+// on. Without a block the finished part is only measured. state is the quote state in
+// force at the first character not yet taken.
+struct spacing {
+    const char *src;
+    char *out;
+    size_t pos = 0;
+    size_t size = 0;
+    char last = '\0';
+    int state = OX_NO_QUOTE;
 
-// Returns a fresh copy of str with a blank after each run outside quotes, or null. Each
-// position i looks back at the character before it, so the last character of the text is
-// never taken for the end of a run: a one-character run that ends the text gets no blank.
-static char *ox_spacer_after(const char *str) {
-    ox::unique_text out(ox_strdup(str));
+    spacing(const char *text, char *block) : src(text), out(block) {}
+    char next() const { return src[pos]; }
+    void put(char c) {
+        if (out)
+            out[size] = c;
+        size++;
+        last = c;
+    }
+    // Takes the next character of the old text into the finished part.
+    void take() {
+        state = ox::quote_after(state, src[pos]);
+        put(src[pos++]);
+    }
+    // A blank inserted outside quotes leaves the state as it is.
+    void blank() { put(' '); }
+};
+
+// Runs a spacing walk over str twice, to measure and then to write; returns the new text
+// or null when its block cannot be had.
+char *run_spacing(const char *str, void (*walk)(spacing &)) {
+    spacing measure(str, nullptr);
+    walk(measure);
+    ox::unique_text out(static_cast<char *>(std::malloc(measure.size + 1)));
     if (!out)
         return nullptr;
-    size_t len = std::strlen(out.get());
-    if (len == 0)
-        return out.release();
-    // state is the quote state in force at position i.
-    size_t i = 1;
-    int state = ox_quote_after(OX_NO_QUOTE, out.get()[0]);
-    while (i < len) {
-        while (i < len && state != OX_NO_QUOTE)
-            state = ox_quote_after(state, out.get()[i++]);
-        if (i >= len)
-            break;
-        const char *s = out.get();
-        if (ox_is_operator(s[i - 1])) {
-            // i ends on the first character after the run, possibly the terminator.
-            while (s[i] == s[i - 1])
-                i++;
-            if (!ox_insert_blank(out, i))
-                return nullptr;
-            len++;
-        }
-        state = ox_quote_after(state, out.get()[i++]);
-    }
+    spacing text(str, out.get());
+    walk(text);
+    out.get()[text.size] = '\0';
     return out.release();
 }
 
-// Returns a fresh copy of str with a blank before, and where needed after, each run outside
-// quotes, or null. Each position i looks ahead at the character after it, so the first
-// character of the text is never examined: a run that begins the text gets no blank in
-// front of it.
-static char *ox_spacer_before(const char *str) {
-    ox::unique_text out(ox_strdup(str));
-    if (!out)
-        return nullptr;
-    size_t len = std::strlen(out.get());
-    if (len == 0)
-        return out.release();
-    // state is the quote state in force at position i + 1.
-    size_t i = 0;
-    int state = ox_quote_after(OX_NO_QUOTE, out.get()[0]);
-    while (i + 1 < len) {
-        while (i + 1 < len && state != OX_NO_QUOTE)
-            state = ox_quote_after(state, out.get()[++i]);
-        if (i + 1 >= len)
+// The position examined is the first one not taken; the one before it is the last taken.
+void walk_after(spacing &text) {
+    if (!text.next())
+        return;
+    text.take();
+    while (text.next()) {
+        while (text.next() && text.state != OX_NO_QUOTE)
+            text.take();
+        if (!text.next())
             break;
-        const char *s = out.get();
-        if (ox_is_operator(s[i + 1])) {
+        if (is_operator(text.last)) {
+            // The rest of the run; then the blank lands on the first character after it,
+            // possibly the terminator, and the scan steps over the blank.
+            while (text.next() == text.last)
+                text.take();
+            text.blank();
+        } else {
+            text.take();
+        }
+    }
+}
+
+// The position standing is the last one taken; the one examined is the first not taken.
+void walk_before(spacing &text) {
+    if (!text.next())
+        return;
+    text.take();
+    while (text.next()) {
+        while (text.next() && text.state != OX_NO_QUOTE)
+            text.take();
+        if (!text.next())
+            break;
+        if (is_operator(text.next())) {
             // From a blank, step onto the run; from inside the run, walk to its last
             // character. When neither holds, the blank lands in front of the run and the
             // next round, standing on it, puts another one after the run.
-            if (s[i] == ' ')
-                i++;
-            while (s[i] == s[i + 1])
-                i++;
-            if (!ox_insert_blank(out, i + 1))
-                return nullptr;
-            len++;
+            if (text.last == ' ')
+                text.take();
+            while (text.last == text.next())
+                text.take();
+            text.blank();
+        } else {
+            text.take();
         }
-        state = ox_quote_after(state, out.get()[++i]);
     }
-    return out.release();
+}
+
+} // namespace
+
+// Returns a fresh copy of str with a blank after each run outside quotes, or null. Each
+// position looks back at the character before it, so the last character of the text is
+// never taken for the end of a run: a one-character run that ends the text gets no blank.
+static char *ox_spacer_after(const char *str) {
+    return run_spacing(str, walk_after);
+}
+
+// Returns a fresh copy of str with a blank before, and where needed after, each run outside
+// quotes, or null. Each position looks ahead at the character after it, so the first
+// character of the text is never examined: a run that begins the text gets no blank in
+// front of it.
+static char *ox_spacer_before(const char *str) {
+    return run_spacing(str, walk_before);
 }
 
 // Collapses every run of blanks outside quotes in str to one blank, in place.
 static void ox_space_simplifier(char *str) {
-    // state is the quote state in force at position i.
-    size_t i = 0;
+    // The kept text is str[0..to); the scan stands at str[from], and state is the quote
+    // state in force there. Blanks dropped outside quotes change no state.
+    size_t from = 0;
+    size_t to = 0;
     int state = OX_NO_QUOTE;
-    while (str[i]) {
-        while (str[i] && state != OX_NO_QUOTE)
-            state = ox_quote_after(state, str[i++]);
-        if (!str[i])
+    auto keep = [&] {
+        state = ox::quote_after(state, str[from]);
+        str[to++] = str[from++];
+    };
+    while (str[from]) {
+        while (str[from] && state != OX_NO_QUOTE)
+            keep();
+        if (!str[from])
             break;
-        size_t y = 0;
-        while (str[i + y] == ' ')
-            y++;
-        // One blank stays at i; the shift is taken in pieces an int can hold.
-        for (size_t extra = y > 1 ? y - 1 : 0; extra > 0;) {
-            size_t piece = extra < INT_MAX ? extra : INT_MAX;
-            ox_strshift(str + i, -static_cast<int>(piece));
-            extra -= piece;
-        }
-        state = ox_quote_after(state, str[i++]);
+        // One blank of a run stays: the last, after the others are passed over.
+        while (str[from] == ' ' && str[from + 1] == ' ')
+            from++;
+        keep();
     }
+    str[to] = '\0';
 }
 
 // Returns the working line for the raw line str, a fresh text, or null on allocation

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tansy.h"
+#include "utils/quote_state.h"
 
 // Refuses a line in which a quote of either kind is opened and never closed.
 static int ox_quote_verif(const char *str) {
@@ -58,15 +59,6 @@ static int ox_pipe_is_alone(const char *str) {
     return 1;
 }
 
-// The quote state after the character c, given the state in force on c.
-static int ox_quote_after(int state, char c) {
-    if (c == '"' && state != OX_SINGLE_QUOTE)
-        return state == OX_DOUBLE_QUOTE ? OX_NO_QUOTE : OX_DOUBLE_QUOTE;
-    if (c == '\'' && state != OX_DOUBLE_QUOTE)
-        return state == OX_SINGLE_QUOTE ? OX_NO_QUOTE : OX_SINGLE_QUOTE;
-    return state;
-}
-
 // Refuses a run of three or more `<`, or of three or more `>`, outside quotes. The scan
 // carries the quote state forward; operator characters never change it.
 static int ox_special_char_dub(const char *str) {
@@ -76,12 +68,12 @@ static int ox_special_char_dub(const char *str) {
 
     while (str[i]) {
         while (str[i] && state != OX_NO_QUOTE)
-            state = ox_quote_after(state, str[i++]);
+            state = ox::quote_after(state, str[i++]);
         if (!str[i])
             break;
         char c = str[i];
         if (!ox_is_in("|<>", c)) {
-            state = ox_quote_after(state, str[i++]);
+            state = ox::quote_after(state, str[i++]);
             continue;
         }
         size_t y = 0;

@@ -10,15 +10,7 @@
 #include <cstdlib>
 
 #include "tansy.h"
-
-// The quote state after the character c, given the state in force on c.
-static int ox_quote_after(int state, char c) {
-    if (c == '"' && state != OX_SINGLE_QUOTE)
-        return state == OX_DOUBLE_QUOTE ? OX_NO_QUOTE : OX_DOUBLE_QUOTE;
-    if (c == '\'' && state != OX_DOUBLE_QUOTE)
-        return state == OX_SINGLE_QUOTE ? OX_NO_QUOTE : OX_SINGLE_QUOTE;
-    return state;
-}
+#include "utils/quote_state.h"
 
 namespace {
 
@@ -29,7 +21,7 @@ struct quoted_cursor {
     int state = OX_NO_QUOTE;
 
     bool at_end() const { return s[pos] == '\0'; }
-    void step() { state = ox_quote_after(state, s[pos++]); }
+    void step() { state = ox::quote_after(state, s[pos++]); }
 };
 
 // Moves to the start of the next segment, or to the end of the text.

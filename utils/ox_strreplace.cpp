@@ -1,8 +1,9 @@
 // ox_strreplace.cpp - a new text with one stretch of a text replaced.
 //
-// The normalizer inserts its blanks and the variable expansion puts values in place of
-// references through this one routine; the source stays as it is and the caller decides
-// when to release it.
+// One change, one fresh copy: the source stays as it is and the caller decides when to
+// release it. Every call copies the whole text, so a stage that makes many changes along
+// one line (the normalizer's blanks, the values of an expanded word) builds its new text
+// in one walk instead of calling this once per change.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,9 @@
 // ox_strshift.cpp - deletes the first characters of a text in place.
 //
-// The line stages delete a stretch in the middle of a line by shifting from the stretch's
-// first character: the rest of the text, terminator included, moves left over it.
+// A stretch in the middle of a text is deleted by shifting from the stretch's first
+// character: the rest of the text, terminator included, moves left over it. Every call
+// moves the whole tail, so a stage that deletes many stretches along one line (collapsing
+// blanks, taking out paired quotes) compacts the line in one walk instead.
 #include <climits>
 #include <cstring>
 

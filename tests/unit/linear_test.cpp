@@ -1,0 +1,718 @@
+// linear_test.cpp - the line stages against plain step-by-step forms of the same algorithms.
+//
+// The stages walk a line once, carrying the quote state along and building each new text
+// in one go. The forms in namespace stepwise do the same work the slow, obvious way: they
+// ask ox_is_in_quote from the start of the text at every position, measure the text again
+// at every step, and splice a fresh copy of the whole text (ox_strreplace) or shift its
+// tail (ox_strshift) for every single change. The stages must give their results byte for
+// byte, on the lines of the worked cases and on many generated ones, messages included.
+// Words expanded here meet values that hold quotes, `$` and blanks, so the quote state
+// after an inserted value is exercised too. The long-line cases check a stage on a line
+// of some 200 000 characters against a result that is cheap to state; the step-by-step
+// forms would take minutes there. An allocation hook fails each allocation in turn.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "alloc_hook.h"
+#include "tansy.h"
+#include "unique_text.h"
+
+namespace {
+
+// A heap copy of s in a block of exactly its size, so that a read past the terminator is
+// caught by the sanitizer build.
+ox::unique_text exact(const std::string &s) {
+    char *p = static_cast<char *>(std::malloc(s.size() + 1));
+    std::memcpy(p, s.c_str(), s.size() + 1);
+    return ox::unique_text(p);
+}
+
+// Equality of two long texts, reported by the first place where they differ rather than
+// by printing both.
+testing::AssertionResult same(const std::optional<std::string> &got, const std::string &want) {
+    if (!got)
+        return testing::AssertionFailure() << "no result";
+    if (*got == want)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got->size() && at < want.size() && (*got)[at] == want[at])
+        at++;
+    return testing::AssertionFailure()
+           << "lengths " << got->size() << " and " << want.size() << ", first difference at " << at
+           << ": [" << got->substr(at, 40) << "] instead of [" << want.substr(at, 40) << "]";
+}
+
+std::string repeat(std::string_view unit, size_t times) {
+    std::string s;
+    s.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; i++)
+        s += unit;
+    return s;
+}
+
+namespace stepwise {
+
+size_t len(const char *s) {
+    return std::strlen(s);
+}
+
+int state(const char *s, size_t i) {
+    return ox_is_in_quote(s, i);
+}
+
+bool is_operator(char c) {
+    return ox_is_in("><|", c) != 0;
+}
+
+void insert_blank(ox::unique_text &out, size_t i) {
+    out.reset(ox_strreplace(out.get(), " ", i, i));
+}
+
+std::string spacer_after(const std::string &str) {
+    ox::unique_text out(ox_strdup(str.c_str()));
+    size_t i = 1;
+    while (i < len(out.get())) {
+        while (i < len(out.get()) && state(out.get(), i) != 0)
+            i++;
+        if (i >= len(out.get()))
+            break;
+        if (is_operator(out.get()[i - 1])) {
+            while (out.get()[i] == out.get()[i - 1])
+                i++;
+            insert_blank(out, i);
+        }
+        i++;
+    }
+    return out.get();
+}
+
+std::string spacer_before(const std::string &str) {
+    ox::unique_text out(ox_strdup(str.c_str()));
+    size_t i = 0;
+    while (i + 1 < len(out.get())) {
+        while (i + 1 < len(out.get()) && state(out.get(), i + 1) != 0)
+            i++;
+        if (i + 1 >= len(out.get()))
+            break;
+        if (is_operator(out.get()[i + 1])) {
+            if (out.get()[i] == ' ')
+                i++;
+            while (out.get()[i] == out.get()[i + 1])
+                i++;
+            insert_blank(out, i + 1);
+        }
+        i++;
+    }
+    return out.get();
+}
+
+std::string space_simplifier(std::string text) {
+    char *str = text.data();
+    size_t i = 0;
+    while (str[i]) {
+        while (str[i] && state(str, i) != 0)
+            i++;
+        if (!str[i])
+            break;
+        size_t y = 0;
+        while (str[i + y] == ' ')
+            y++;
+        if (y > 1)
+            ox_strshift(str + i, 1 - static_cast<int>(y));
+        i++;
+    }
+    return str;
+}
+
+std::string normalizer(const std::string &str) {
+    if (ox_str_is_empty(str.c_str()))
+        return " ";
+    std::string out = space_simplifier(spacer_before(spacer_after(str)));
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The four checks in order; the verdict and every byte they write.
+std::pair<int, std::string> syntax_checks(const char *str) {
+    if (state(str, len(str)) != 0)
+        return {1, "tansy: Quote is note closed"};
+    size_t i = 0;
+    while (str[i] == ' ')
+        i++;
+    if (!str[i])
+        return {1, std::string("tansy: ") + str + ": command not found \n"};
+    const std::string pipe =
+        "tansy: Pipe must be followed and preced by a command or redirection\n";
+    int check = 0;
+    for (i = 0; str[i]; i++) {
+        while (str[i] == ' ')
+            i++;
+        if (!str[i])
+            break;
+        if (str[i] != '|')
+            check = 1;
+        else if (check == 0)
+            return {1, pipe};
+        else
+            check = 0;
+    }
+    if (check == 0)
+        return {1, pipe};
+    i = 0;
+    while (str[i]) {
+        while (str[i] && state(str, i) != 0)
+            i++;
+        if (!str[i])
+            break;
+        if (ox_is_in("|<>", str[i])) {
+            size_t y = 0;
+            while (str[i + y] == str[i])
+                y++;
+            if (str[i] != '|' && y >= 3)
+                return {1, std::string("tansy: to many ") + str[i] + " in a row"};
+            i += y;
+        } else {
+            i++;
+        }
+    }
+    return {0, ""};
+}
+
+std::vector<std::string> split_quoted(const char *s, char c) {
+    std::vector<std::string> segments;
+    size_t i = 0;
+    while (s[i]) {
+        while (s[i] && (s[i] == c || state(s, i) != 0))
+            i++;
+        size_t start = i;
+        while (s[i] && (s[i] != c || state(s, i) != 0))
+            i++;
+        if (i > start)
+            segments.emplace_back(s + start, i - start);
+    }
+    return segments;
+}
+
+std::string quote_remover(std::string text) {
+    char *str = text.data();
+    bool open = false;
+    size_t start = 0;
+    size_t i = 0;
+    while (str[i]) {
+        if (str[i] == '\'' || str[i] == '"') {
+            if (!open) {
+                open = true;
+                start = i;
+            } else if (str[i] == str[start]) {
+                ox_strshift(str + start, -1);
+                ox_strshift(str + i - 1, -1);
+                open = false;
+                i = i - 1;
+                continue;
+            }
+        }
+        i++;
+    }
+    return str;
+}
+
+std::string get_key(const char *str) {
+    if (str[1] == '$')
+        return "$";
+    if (str[1] == ' ' || str[1] == '\0')
+        return "";
+    size_t n = 0;
+    while (str[1 + n] && str[1 + n] != '$' && str[1 + n] != ' ' && str[1 + n] != '"')
+        n++;
+    return std::string(str + 1, n);
+}
+
+std::string env_filler(t_list **env, const std::string &word) {
+    ox::unique_text out(ox_strdup(word.c_str()));
+    size_t i = 0;
+    while (out.get()[i]) {
+        while (out.get()[i] && state(out.get(), i) == 1)
+            i++;
+        while (out.get()[i] == '$') {
+            std::string key = get_key(out.get() + i);
+            const char *value = get_value_by_key(key.c_str(), env);
+            if (!value)
+                value = "";
+            out.reset(ox_strreplace(out.get(), value, i, i + key.size() + 1));
+            i += len(value);
+        }
+        if (out.get()[i])
+            i++;
+    }
+    return out.get();
+}
+
+// The words of each command: cut at bars, then at blanks, each word expanded and then
+// unquoted.
+std::vector<std::vector<std::string>> command_words(t_list **env, const std::string &line) {
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string &segment : split_quoted(line.c_str(), '|')) {
+        std::vector<std::string> words;
+        for (const std::string &word : split_quoted(segment.c_str(), ' '))
+            words.push_back(quote_remover(env_filler(env, word)));
+        commands.push_back(words);
+    }
+    return commands;
+}
+
+} // namespace stepwise
+
+// What the stages under test give, as plain values.
+
+std::optional<std::string> normalize(const std::string &raw) {
+    ox::unique_text in = exact(raw);
+    ox::unique_text out(ox_normalizer(in.get()));
+    EXPECT_EQ(in.get(), raw) << "the raw line is only read";
+    if (!out)
+        return std::nullopt;
+    return std::string(out.get());
+}
+
+std::optional<std::vector<std::string>> split(const std::string &text, char c) {
+    ox::unique_text in = exact(text);
+    ox::unique_tab tab(ox_split_quoted(in.get(), c));
+    if (!tab)
+        return std::nullopt;
+    std::vector<std::string> segments;
+    for (char **seg = tab.get(); *seg; seg++)
+        segments.emplace_back(*seg);
+    EXPECT_EQ(ox_seglen_quoted(in.get(), c), segments.size()) << '[' << text << ']';
+    return segments;
+}
+
+std::string unquote(const std::string &text) {
+    ox::unique_text in = exact(text);
+    EXPECT_EQ(ox_quote_remover(in.get()), in.get());
+    return in.get();
+}
+
+// Runs fn with standard error going into a temporary file, and returns what was written.
+template <class Fn>
+std::string stderr_of(Fn fn) {
+    testing::internal::CaptureStderr();
+    fn();
+    return testing::internal::GetCapturedStderr();
+}
+
+// Lines from the worked cases of each stage: spacing, quotes of both kinds, unclosed
+// quotes, operator runs at both ends, references next to quotes and to each other.
+const std::vector<std::string> &fixed_lines() {
+    static const std::vector<std::string> lines = {
+        "",
+        " ",
+        "   ",
+        "ls|wc",
+        "cat<<EOF",
+        "echo a>>b",
+        "ls|wc>>out",
+        "echo \"a|b\"",
+        "echo '>'",
+        "echo \"hello\">file",
+        "echo 'a   b'  |  cat",
+        "|ls",
+        ">>out",
+        "<in cat",
+        "cat <in>out",
+        "a<>b",
+        "a|||b",
+        "<<<a",
+        "ls >",
+        "ls >>",
+        "   ls   -l   ",
+        "echo 'abc",
+        "echo \"abc",
+        "ls\t|wc",
+        "a>>b>>c",
+        "''|''",
+        "|",
+        ">",
+        "||",
+        "<<",
+        "  x  ",
+        ">'f'",
+        "'a'|x",
+        "x\"'\"|'\"'y",
+        "echo \"$HOME\" '$HOME' $USER$HOME a$X $ $? \"$?x\" $HOME/bin",
+        "\"$USER\"'$HOME'",
+        "$Q$USER",
+        "$Q\"x\"$USER",
+        "\"$Q $USER\"",
+        "$V",
+        "$$$",
+        "$\"x\"",
+        "\"'$USER'\"",
+        "'\"$USER\"'",
+        "\"a'\"'b'",
+        "''a''",
+        "'a\"b\"",
+        "a\"b\"c'd'",
+        "ls | > out",
+        "echo '| |'",
+        "cat <<< x",
+        "echo a >>> b",
+        "echo \">>>\"",
+        "cat < > x",
+        "| \"abc",
+        "echo a | echo $B",
+        "ls -l | \"$HOME\" | x",
+        "a |   | b",
+        "echo $X a",
+        "echo \"a | b\"",
+        "echo 'x  y'  z",
+        ">|<",
+        "a|",
+        "a||",
+        "|a|",
+        "$a$1$a1$aa$2$a?$?$9",
+        "\"$aa\"$a'$a'",
+        "$2 x $a",
+    };
+    return lines;
+}
+
+// Lines over the characters that matter to the stages, mostly short, some a few hundred
+// characters long; seeded, so that a failure names a line that can be replayed.
+std::vector<std::string> generated_lines(unsigned seed, size_t count) {
+    static constexpr std::string_view alphabet = "aa  \t<>|'\"$?=0123456789";
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < count; n++) {
+        size_t length = n % 10 == 0 ? rng() % 301 : rng() % 41;
+        std::string line(length, ' ');
+        for (char &c : line)
+            c = alphabet[rng() % alphabet.size()];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Words made of the references that the environment below can resolve, quotes and plain
+// characters, so that most references hit a value.
+std::vector<std::string> generated_words(unsigned seed, size_t count) {
+    static constexpr const char *tokens[] = {
+        "$a", "$1", "$a1", "$aa", "$2", "$a?", "$?", "$", "$$", "$9",  "$a'", "$sp",
+        "'",  "\"", "'",   "\"",  "a",  " ",   "=",  "1", "\t", "$\"", "x",   "$nope",
+    };
+    std::mt19937 rng(seed);
+    std::vector<std::string> words;
+    for (size_t n = 0; n < count; n++) {
+        std::string word;
+        for (size_t k = rng() % 24; k > 0; k--)
+            word += tokens[rng() % std::size(tokens)];
+        words.push_back(word);
+    }
+    return words;
+}
+
+class LineStages : public testing::Test {
+  protected:
+    // Values that hold single and double quotes, `$`, blanks and references of their own.
+    void SetUp() override {
+        std::vector<std::string> vars = {
+            "a=it's",   "1=$a",    "a1=\"q\"", "aa='",   "2=\"'$",  "a?=$$", "9=$?", "a'=''x''",
+            "sp=a b $", "HOME=/h", "USER=u",   "Q=it's", "V=$HOME", "B=b",   "U=u",  "a'$a'=no",
+        };
+        std::vector<char *> envp;
+        for (std::string &var : vars)
+            envp.push_back(var.data());
+        envp.push_back(nullptr);
+        env_ = init_env(envp.data());
+        ASSERT_NE(env_, nullptr);
+        ASSERT_EQ(create_value_by_key_dup("", "$", env_), 0);
+        ASSERT_EQ(create_value_by_key_dup("?", "0", env_), 0);
+    }
+    void TearDown() override {
+        ox_lstclear(env_, env_del);
+        std::free(env_);
+    }
+
+    std::string expand(const std::string &word) {
+        ox::unique_text in = exact(word);
+        ox::unique_text out(ox_env_filler(env_, in.get()));
+        EXPECT_EQ(in.get(), word) << "the word is only read";
+        return out ? out.get() : "<null>";
+    }
+
+    // The words of each record of the list built from line, with the descriptors checked:
+    // the line's own on the first and last record, -1 wherever a pipe will go.
+    std::optional<std::vector<std::vector<std::string>>> commands(const std::string &line) {
+        ox::unique_text in = exact(line);
+        t_list **cmds = ox_parse_cmds(in.get(), env_, 5, 7);
+        EXPECT_EQ(in.get(), line) << "the line is only read";
+        if (!cmds)
+            return std::nullopt;
+        std::vector<std::vector<std::string>> records;
+        for (const t_list *node = *cmds; node; node = node->next) {
+            const t_cmd *cmd = static_cast<const t_cmd *>(node->content);
+            EXPECT_EQ(cmd->fd_in, node == *cmds ? 5 : -1) << '[' << line << ']';
+            EXPECT_EQ(cmd->fd_out, node->next ? -1 : 7) << '[' << line << ']';
+            EXPECT_EQ(cmd->executable, cmd->args[0]) << '[' << line << ']';
+            std::vector<std::string> words;
+            for (char **arg = cmd->args; *arg; arg++)
+                words.emplace_back(*arg);
+            records.push_back(words);
+        }
+        ox_lstclear(cmds, ox_cmddel);
+        std::free(cmds);
+        return records;
+    }
+
+    t_list **env_ = nullptr;
+};
+
+std::vector<std::string> all_lines(unsigned seed) {
+    std::vector<std::string> lines = fixed_lines();
+    for (std::string &line : generated_lines(seed, 3000))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(LineStages, NormalizerMatchesStepByStep) {
+    for (const std::string &raw : all_lines(11))
+        ASSERT_EQ(normalize(raw), stepwise::normalizer(raw)) << '[' << raw << ']';
+}
+
+TEST_F(LineStages, SyntaxChecksMatchStepByStepVerdictsAndMessages) {
+    // Both the raw lines and the working lines that the checks normally read.
+    std::vector<std::string> lines;
+    for (const std::string &raw : all_lines(12)) {
+        lines.push_back(raw);
+        if (std::optional<std::string> working = normalize(raw))
+            lines.push_back(*working);
+    }
+    // One capture for all the lines, each line's messages closed by a mark of their own.
+    static constexpr char mark[] = "\x01\n";
+    std::vector<int> verdicts;
+    std::string err = stderr_of([&] {
+        for (const std::string &line : lines) {
+            ox::unique_text in = exact(line);
+            verdicts.push_back(ox_syntatic_verif(in.get()));
+            ASSERT_EQ(write(STDERR_FILENO, mark, 2), 2);
+        }
+    });
+    size_t from = 0;
+    for (size_t n = 0; n < lines.size(); n++) {
+        size_t to = err.find(mark, from);
+        ASSERT_NE(to, std::string::npos);
+        auto [want_verdict, want_err] = stepwise::syntax_checks(lines[n].c_str());
+        ASSERT_EQ(verdicts[n], want_verdict) << '[' << lines[n] << ']';
+        ASSERT_EQ(err.substr(from, to - from), want_err) << '[' << lines[n] << ']';
+        from = to + 2;
+    }
+    EXPECT_EQ(from, err.size());
+}
+
+TEST_F(LineStages, SplitMatchesStepByStep) {
+    for (const std::string &line : all_lines(13)) {
+        for (char c : {' ', '|'}) {
+            ASSERT_EQ(split(line, c), stepwise::split_quoted(line.c_str(), c))
+                << '[' << line << "] at '" << c << '\'';
+        }
+    }
+}
+
+TEST_F(LineStages, QuoteRemoverMatchesStepByStep) {
+    for (const std::string &text : all_lines(14))
+        ASSERT_EQ(unquote(text), stepwise::quote_remover(text)) << '[' << text << ']';
+}
+
+TEST_F(LineStages, ExpansionMatchesStepByStep) {
+    std::vector<std::string> words = all_lines(15);
+    for (std::string &word : generated_words(16, 3000))
+        words.push_back(word);
+    std::string err = stderr_of([&] {
+        for (const std::string &word : words)
+            ASSERT_EQ(expand(word), stepwise::env_filler(env_, word)) << '[' << word << ']';
+    });
+    EXPECT_EQ(err, "") << "an expansion that succeeds writes nothing";
+}
+
+TEST_F(LineStages, CommandListMatchesStepByStep) {
+    std::vector<std::string> lines = all_lines(17);
+    // Words that resolve, joined into pipelines.
+    std::vector<std::string> words = generated_words(18, 1500);
+    for (size_t i = 0; i + 2 < words.size(); i += 3)
+        lines.push_back(words[i] + " | " + words[i + 1] + " " + words[i + 2]);
+    for (const std::string &line : lines) {
+        auto got = commands(line);
+        ASSERT_TRUE(got.has_value()) << '[' << line << ']';
+        ASSERT_EQ(*got, stepwise::command_words(env_, line)) << '[' << line << ']';
+    }
+}
+
+// Each allocation that a stage makes fails in turn: the stage gives null, keeps nothing,
+// and writes the allocation message exactly once when it is one that reports, never
+// otherwise.
+TEST_F(LineStages, EveryFailedAllocationGivesNullAndLeavesNothing) {
+    const std::string malloc_msg = "tansy: malloc failed\n";
+    struct Case {
+        const char *text;
+        enum { Normalizer, Expansion, CommandList } stage;
+    };
+    const Case cases[] = {
+        {"ls|wc>>out", Case::Normalizer},
+        {"echo 'a  b'  |<in  cat>x", Case::Normalizer},
+        {"a<>b|||c", Case::Normalizer},
+        {"$a$1\"$2\"$a?'$a'$sp", Case::Expansion},
+        {"$Q$USER$V x$$", Case::Expansion},
+        {"plain", Case::Expansion},
+        {"echo $a | $sp'x' \"$2\" | cat", Case::CommandList},
+    };
+    for (const Case &c : cases) {
+        ox::unique_text in = exact(c.text);
+        // Whether the stage gave a result; the result itself is released at once.
+        auto run = [&]() -> bool {
+            switch (c.stage) {
+            case Case::Normalizer: {
+                ox::unique_text out(ox_normalizer(in.get()));
+                return out != nullptr;
+            }
+            case Case::Expansion: {
+                ox::unique_text out(ox_env_filler(env_, in.get()));
+                return out != nullptr;
+            }
+            case Case::CommandList:
+                break;
+            }
+            t_list **cmds = ox_parse_cmds(in.get(), env_, 0, 1);
+            if (!cmds)
+                return false;
+            ox_lstclear(cmds, ox_cmddel);
+            std::free(cmds);
+            return true;
+        };
+        long total = 0;
+        {
+            AllocWindow window;
+            EXPECT_TRUE(run()) << c.text;
+            total = window.count();
+        }
+        ASSERT_GT(total, 0) << c.text;
+        for (long n = 0; n < total; n++) {
+            bool made = true;
+            size_t live = 0;
+            std::string err = stderr_of([&] {
+                AllocWindow window(n);
+                made = run();
+                window.close();
+                live = window.live();
+            });
+            EXPECT_FALSE(made) << c.text << ", allocation " << n;
+            EXPECT_EQ(live, 0u) << c.text << ", allocation " << n;
+            if (c.stage == Case::Normalizer)
+                EXPECT_EQ(err, "") << c.text << ", allocation " << n;
+            else if (c.stage == Case::Expansion)
+                EXPECT_EQ(err, malloc_msg) << c.text << ", allocation " << n;
+            else
+                EXPECT_TRUE(err.empty() || err == malloc_msg) << c.text << ", allocation " << n;
+            EXPECT_EQ(in.get(), std::string(c.text));
+        }
+    }
+}
+
+// Lines of some 200 000 characters, each through one stage, against a result that is
+// cheap to state. A stage that went back to the start of the line for every position, or
+// copied the line for every change, would take minutes here.
+constexpr size_t long_units = 20000;
+
+TEST_F(LineStages, LongLineNormalizer) {
+    // Runs at both ends of every unit, doubled blanks outside quotes, a quoted bar and
+    // quoted blanks that stay as they are.
+    std::string raw = repeat("w>>'q|  r'  x|", long_units) + "end";
+    std::string want = repeat("w >> 'q|  r' x | ", long_units) + "end";
+    EXPECT_TRUE(same(normalize(raw), want));
+    EXPECT_TRUE(same(normalize("  " + repeat("a  ", long_units * 3)),
+                     " " + repeat("a ", long_units * 3).substr(0, long_units * 6 - 1)));
+}
+
+TEST_F(LineStages, LongLineSyntaxChecks) {
+    std::string line = repeat("a | b < c >> d '>>>' ", long_units) + "e";
+    ox::unique_text ok = exact(line);
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(ox_syntatic_verif(ok.get()), 0); }), "");
+    // The refusals that only the end of the line can bring.
+    ox::unique_text run = exact(line + " >>> f");
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(ox_syntatic_verif(run.get()), 1); }),
+              "tansy: to many > in a row");
+    ox::unique_text quote = exact(line + " 'f");
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(ox_syntatic_verif(quote.get()), 1); }),
+              "tansy: Quote is note closed");
+}
+
+TEST_F(LineStages, LongLineSplit) {
+    auto words = split(repeat("ab 'c d'  \"e|f\" ", long_units), ' ');
+    ASSERT_TRUE(words.has_value());
+    ASSERT_EQ(words->size(), 3 * long_units);
+    for (size_t i = 0; i < words->size(); i += 3) {
+        ASSERT_EQ((*words)[i], "ab");
+        ASSERT_EQ((*words)[i + 1], "'c d'");
+        ASSERT_EQ((*words)[i + 2], "\"e|f\"");
+    }
+    auto segments = split(repeat("a '|' b | ", long_units), '|');
+    ASSERT_TRUE(segments.has_value());
+    // The blank after the last bar is a segment of its own.
+    EXPECT_EQ(segments->size(), long_units + 1);
+}
+
+TEST_F(LineStages, LongLineQuoteRemover) {
+    EXPECT_TRUE(same(unquote(repeat("'a\"'\"b'\"", long_units)), repeat("a\"b'", long_units)));
+    // A quote that never closes keeps everything after it.
+    std::string tail = "'" + repeat("\"x\"", long_units);
+    EXPECT_TRUE(same(unquote(repeat("''", long_units) + tail), tail));
+}
+
+TEST_F(LineStages, LongLineExpansion) {
+    // A key runs up to a double quote, but a single quote belongs to it.
+    EXPECT_TRUE(same(expand(repeat("\"$U\"'$U'", long_units)), repeat("\"u\"'$U'", long_units)));
+    // A $ right after a value is expanded at once; a quote inside a value puts what follows
+    // it in single quotes, far along the word.
+    EXPECT_TRUE(same(expand("$Q" + repeat("$U", long_units)), "it's" + repeat("u", long_units)));
+    EXPECT_TRUE(
+        same(expand("$Q x" + repeat("$U", long_units)), "it's x" + repeat("$U", long_units)));
+}
+
+TEST_F(LineStages, LongLineCommandList) {
+    auto records = commands(repeat("echo \"$U\"'x' \"a b\" | ", long_units) + "cat");
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), long_units + 1);
+    const std::vector<std::string> echo = {"echo", "ux", "a b"};
+    for (size_t i = 0; i < long_units; i++)
+        ASSERT_EQ((*records)[i], echo) << "record " << i;
+    EXPECT_EQ(records->back(), std::vector<std::string>{"cat"});
+
+    auto word = commands("echo " + repeat("a\"$U\"'b'c", long_units));
+    ASSERT_TRUE(word.has_value());
+    ASSERT_EQ(word->size(), 1u);
+    EXPECT_EQ((*word)[0], (std::vector<std::string>{"echo", repeat("aubc", long_units)}));
+}
+
+TEST_F(LineStages, LongLineRedirections) {
+    // Both sides on one long line: every redirection is cut out and the other words keep
+    // their order behind single blanks.
+    std::string body = repeat("a 'b c' | ", long_units) + "d";
+    std::string line = "x > /dev/null " + body + " < /dev/null > /dev/null";
+    ox::unique_text in = exact(line);
+    int out_fd = ox_outfile(in.get());
+    ASSERT_GE(out_fd, 3);
+    close(out_fd);
+    int in_fd = ox_infile(in.get());
+    ASSERT_GE(in_fd, 3);
+    close(in_fd);
+    EXPECT_TRUE(same(std::string(in.get()), "x " + body));
+}
+
+} // namespace
