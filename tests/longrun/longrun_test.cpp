@@ -57,6 +57,10 @@ std::vector<Probe> probes(const std::string &out) {
 }
 
 TEST(LongSession, DescriptorsAndMemoryStayFlat) {
+    // The sanitizer runtime holds released blocks back in its quarantine, so resident memory
+    // says nothing there; the descriptors are checked by the shorter sessions of that build.
+    if (SANITIZED)
+        GTEST_SKIP() << "resident memory is not the shell's own under the sanitizer runtime";
     Sandbox s;
     mkdir(s.path("sub").c_str(), 0755);
     std::string probe = std::string(SHELL_PROBE) + " fds children mem";
