@@ -10,59 +10,19 @@
 // the C library) and its start-up compares with the shell's.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 #include <readline/history.h>
 #include <readline/readline.h>
 
-namespace {
-
-// Copies the delimiter of the first "<<" of a line into stop, or leaves it empty when the
-// line has none. The benchmark's lines are plain enough that quotes need no care here.
-void heredoc_delimiter(const char *line, char *stop, size_t size) {
-    stop[0] = '\0';
-    const char *op = std::strstr(line, "<<");
-    if (op == nullptr)
-        return;
-    op += 2;
-    while (*op == ' ')
-        ++op;
-    size_t n = 0;
-    while (op[n] != '\0' && op[n] != ' ' && op[n] != '<' && op[n] != '>' && op[n] != '|' &&
-           n + 1 < size) {
-        stop[n] = op[n];
-        ++n;
-    }
-    stop[n] = '\0';
-}
-
-void skip_heredoc(const char *stop) {
-    while (char *doc = readline("> ")) {
-        bool done = std::strcmp(stop, doc) == 0;
-        std::free(doc);
-        if (done)
-            return;
-    }
-}
-
-} // namespace
+#include "floor_loop.h"
 
 int main() {
-    char prompt[4096 + 2];
-    char stop[4096];
     for (;;) {
-        // Built anew for every line, as the shell must: a line may change the directory.
-        if (getcwd(prompt, sizeof prompt - 2) == nullptr)
-            return 1;
-        std::strcat(prompt, "$ ");
-        char *line = readline(prompt);
+        char *line = floor_loop::read_line();
         if (line == nullptr)
             return 1;
         add_history(line);
-        heredoc_delimiter(line, stop, sizeof stop);
-        if (stop[0] != '\0')
-            skip_heredoc(stop);
+        floor_loop::skip_heredoc(line);
         std::free(line);
     }
 }

@@ -24,6 +24,8 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "floor_loop.h"
+
 namespace {
 
 struct Switches {
@@ -67,33 +69,6 @@ int accept_dropping_undo(int count, int key) {
         }
     }
     return rl_newline(count, key);
-}
-
-// As in the floor: the delimiter of the line's first "<<", or an empty text.
-void heredoc_delimiter(const char *line, char *stop, size_t size) {
-    stop[0] = '\0';
-    const char *op = std::strstr(line, "<<");
-    if (op == nullptr)
-        return;
-    op += 2;
-    while (*op == ' ')
-        ++op;
-    size_t n = 0;
-    while (op[n] != '\0' && op[n] != ' ' && op[n] != '<' && op[n] != '>' && op[n] != '|' &&
-           n + 1 < size) {
-        stop[n] = op[n];
-        ++n;
-    }
-    stop[n] = '\0';
-}
-
-void skip_heredoc(const char *stop) {
-    while (char *doc = readline("> ")) {
-        bool done = std::strcmp(stop, doc) == 0;
-        std::free(doc);
-        if (done)
-            return;
-    }
 }
 
 bool parse(int ac, char **av, Switches &s) {
@@ -151,20 +126,13 @@ int main(int ac, char **av) {
         rl_bind_key('\n', accept_dropping_undo);
         rl_bind_key('\r', accept_dropping_undo);
     }
-    char prompt[4096 + 2];
-    char stop[4096];
     for (;;) {
-        if (getcwd(prompt, sizeof prompt - 2) == nullptr)
-            return 1;
-        std::strcat(prompt, "$ ");
-        char *line = readline(prompt);
+        char *line = floor_loop::read_line();
         if (line == nullptr)
             break;
         if (s.history)
             add_history(line);
-        heredoc_delimiter(line, stop, sizeof stop);
-        if (stop[0] != '\0')
-            skip_heredoc(stop);
+        floor_loop::skip_heredoc(line);
         std::free(line);
     }
     if (s.dump != nullptr)

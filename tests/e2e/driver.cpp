@@ -19,6 +19,16 @@
 
 namespace tansy_test {
 
+void reap(pid_t pid, Result &r) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,13 +69,7 @@ void finish(pid_t pid, Result &r, bool timed_out) {
         r.timed_out = true;
         kill(pid, SIGKILL);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        r.signal = WTERMSIG(status);
+    reap(pid, r);
 }
 
 bool read_some(int fd, std::string &into) {

@@ -7,6 +7,7 @@
 #define TANSY_TEST_DRIVER_H
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tansy_test {
@@ -52,6 +53,10 @@ class Sandbox {
   private:
     std::string dir_;
 };
+
+// Waits for the child pid, through interruptions, and records in r how it ended: its exit
+// status or the signal that ended it.
+void reap(pid_t pid, Result &r);
 
 // Directory of the test helper programs (argument printers and the like).
 std::string helpers_dir();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "env_fixture.h"
 #include "tansy.h"
 #include "unique_text.h"
 
@@ -37,23 +38,9 @@ void release_cmds(t_list **cmds) {
     std::free(cmds);
 }
 
-class CommandList : public testing::Test {
+class CommandList : public EnvFixture {
   protected:
-    void SetUp() override {
-        std::vector<std::string> vars = {"HOME=/h", "S=a b", "DQ=\"q\"", "Q=it's"};
-        std::vector<char *> envp;
-        for (std::string &var : vars)
-            envp.push_back(var.data());
-        envp.push_back(nullptr);
-        env_ = init_env(envp.data());
-        ASSERT_NE(env_, nullptr);
-        ASSERT_EQ(create_value_by_key_dup("", "$", env_), 0);
-        ASSERT_EQ(create_value_by_key_dup("?", "0", env_), 0);
-    }
-    void TearDown() override {
-        ox_lstclear(env_, env_del);
-        std::free(env_);
-    }
+    void SetUp() override { build_env({"HOME=/h", "S=a b", "DQ=\"q\"", "Q=it's"}); }
 
     // Builds the list for line and reads it back; executable must be args[0] itself.
     std::optional<std::vector<Record>> parse(const char *text, int infile = 0, int outfile = 1) {
@@ -75,8 +62,6 @@ class CommandList : public testing::Test {
         release_cmds(cmds);
         return records;
     }
-
-    t_list **env_ = nullptr;
 };
 
 using Records = std::vector<Record>;

@@ -6,36 +6,30 @@
 // allocation of a few words in turn.
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "env_fixture.h"
 #include "tansy.h"
 #include "unique_text.h"
 
 namespace {
 
+// A word and what its expansion must give.
+struct Case {
+    const char *word;
+    const char *result;
+};
+
 // HOME=/h, USER=u, X unset, ? holding 0, and the two variables whose values carry quoting.
-class Expansion : public testing::Test {
+class Expansion : public EnvFixture {
   protected:
     void SetUp() override {
-        std::vector<std::string> vars = {
-            "HOME=/h", "USER=u", "Q=it's", "V=$HOME", "DQ=\"q\"", "k\x01\t\xff=odd",
-        };
-        std::vector<char *> envp;
-        for (std::string &var : vars)
-            envp.push_back(var.data());
-        envp.push_back(nullptr);
-        env_ = init_env(envp.data());
-        ASSERT_NE(env_, nullptr);
-        ASSERT_EQ(create_value_by_key_dup("", "$", env_), 0);
-        ASSERT_EQ(create_value_by_key_dup("?", "0", env_), 0);
-    }
-    void TearDown() override {
-        ox_lstclear(env_, env_del);
-        std::free(env_);
+        build_env({"HOME=/h", "USER=u", "Q=it's", "V=$HOME", "DQ=\"q\"", "k\x01\t\xff=odd"});
     }
 
     std::string expand(const char *word) {
@@ -44,14 +38,13 @@ class Expansion : public testing::Test {
         return out ? out.get() : "<null>";
     }
 
-    t_list **env_ = nullptr;
+    void expect_all(std::span<const Case> cases) {
+        for (const Case &c : cases)
+            EXPECT_EQ(expand(c.word), c.result) << "word: " << c.word;
+    }
 };
 
 TEST_F(Expansion, KeyAndQuoteRules) {
-    struct Case {
-        const char *word;
-        const char *result;
-    };
     constexpr Case cases[] = {
         {"$HOME", "/h"},
         {"\"$HOME\"", "\"/h\""},
@@ -81,15 +74,10 @@ TEST_F(Expansion, KeyAndQuoteRules) {
         {"plain", "plain"},
         {"$k\x01\t\xff", "odd"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(expand(c.word), c.result) << "word: " << c.word;
+    expect_all(cases);
 }
 
 TEST_F(Expansion, InsertedValuesTakePartInTheQuoteState) {
-    struct Case {
-        const char *word;
-        const char *result;
-    };
     constexpr Case cases[] = {
         {"$Q", "it's"},
         // A $ right after a value is expanded before any quote state is looked at.
@@ -106,8 +94,7 @@ TEST_F(Expansion, InsertedValuesTakePartInTheQuoteState) {
         {"$V$USER", "$HOMEu"},
         {"$DQ", "\"q\""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(expand(c.word), c.result) << "word: " << c.word;
+    expect_all(cases);
 }
 
 TEST_F(Expansion, EachFailedAllocationIsReportedOnceAndLeavesNothing) {

@@ -1,11 +1,10 @@
 // linear_test.cpp - the line stages against plain step-by-step forms of the same algorithms.
 //
 // The stages walk a line once, carrying the quote state along and building each new text
-// in one go. The forms in namespace stepwise do the same work the slow, obvious way: they
-// ask ox_is_in_quote from the start of the text at every position, measure the text again
-// at every step, and splice a fresh copy of the whole text (ox_strreplace) or shift its
-// tail (ox_strshift) for every single change. The stages must give their results byte for
-// byte, on the lines of the worked cases and on many generated ones, messages included.
+// in one go. The forms in namespace stepwise (the later stages here, the earlier ones in
+// line_cases.h) do the same work the slow, obvious way. The stages must give their results
+// byte for byte, on the lines of the worked cases and on many generated ones, messages
+// included.
 // Words expanded here meet values that hold quotes, `$` and blanks, so the quote state
 // after an inserted value is exercised too. The long-line cases check a stage on a line
 // of some 200 000 characters against a result that is cheap to state; the step-by-step
@@ -23,185 +22,14 @@
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "env_fixture.h"
+#include "line_cases.h"
 #include "tansy.h"
 #include "unique_text.h"
 
-namespace {
-
-// A heap copy of s in a block of exactly its size, so that a read past the terminator is
-// caught by the sanitizer build.
-ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
-}
-
-// Equality of two long texts, reported by the first place where they differ rather than
-// by printing both.
-testing::AssertionResult same(const std::optional<std::string> &got, const std::string &want) {
-    if (!got)
-        return testing::AssertionFailure() << "no result";
-    if (*got == want)
-        return testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < got->size() && at < want.size() && (*got)[at] == want[at])
-        at++;
-    return testing::AssertionFailure()
-           << "lengths " << got->size() << " and " << want.size() << ", first difference at " << at
-           << ": [" << got->substr(at, 40) << "] instead of [" << want.substr(at, 40) << "]";
-}
-
-std::string repeat(std::string_view unit, size_t times) {
-    std::string s;
-    s.reserve(unit.size() * times);
-    for (size_t i = 0; i < times; i++)
-        s += unit;
-    return s;
-}
-
+// The step-by-step forms of the later stages, beside the shared ones.
 namespace stepwise {
-
-size_t len(const char *s) {
-    return std::strlen(s);
-}
-
-int state(const char *s, size_t i) {
-    return ox_is_in_quote(s, i);
-}
-
-bool is_operator(char c) {
-    return ox_is_in("><|", c) != 0;
-}
-
-void insert_blank(ox::unique_text &out, size_t i) {
-    out.reset(ox_strreplace(out.get(), " ", i, i));
-}
-
-std::string spacer_after(const std::string &str) {
-    ox::unique_text out(ox_strdup(str.c_str()));
-    size_t i = 1;
-    while (i < len(out.get())) {
-        while (i < len(out.get()) && state(out.get(), i) != 0)
-            i++;
-        if (i >= len(out.get()))
-            break;
-        if (is_operator(out.get()[i - 1])) {
-            while (out.get()[i] == out.get()[i - 1])
-                i++;
-            insert_blank(out, i);
-        }
-        i++;
-    }
-    return out.get();
-}
-
-std::string spacer_before(const std::string &str) {
-    ox::unique_text out(ox_strdup(str.c_str()));
-    size_t i = 0;
-    while (i + 1 < len(out.get())) {
-        while (i + 1 < len(out.get()) && state(out.get(), i + 1) != 0)
-            i++;
-        if (i + 1 >= len(out.get()))
-            break;
-        if (is_operator(out.get()[i + 1])) {
-            if (out.get()[i] == ' ')
-                i++;
-            while (out.get()[i] == out.get()[i + 1])
-                i++;
-            insert_blank(out, i + 1);
-        }
-        i++;
-    }
-    return out.get();
-}
-
-std::string space_simplifier(std::string text) {
-    char *str = text.data();
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && state(str, i) != 0)
-            i++;
-        if (!str[i])
-            break;
-        size_t y = 0;
-        while (str[i + y] == ' ')
-            y++;
-        if (y > 1)
-            ox_strshift(str + i, 1 - static_cast<int>(y));
-        i++;
-    }
-    return str;
-}
-
-std::string normalizer(const std::string &str) {
-    if (ox_str_is_empty(str.c_str()))
-        return " ";
-    std::string out = space_simplifier(spacer_before(spacer_after(str)));
-    if (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-// The four checks in order; the verdict and every byte they write.
-std::pair<int, std::string> syntax_checks(const char *str) {
-    if (state(str, len(str)) != 0)
-        return {1, "tansy: Quote is note closed"};
-    size_t i = 0;
-    while (str[i] == ' ')
-        i++;
-    if (!str[i])
-        return {1, std::string("tansy: ") + str + ": command not found \n"};
-    const std::string pipe =
-        "tansy: Pipe must be followed and preced by a command or redirection\n";
-    int check = 0;
-    for (i = 0; str[i]; i++) {
-        while (str[i] == ' ')
-            i++;
-        if (!str[i])
-            break;
-        if (str[i] != '|')
-            check = 1;
-        else if (check == 0)
-            return {1, pipe};
-        else
-            check = 0;
-    }
-    if (check == 0)
-        return {1, pipe};
-    i = 0;
-    while (str[i]) {
-        while (str[i] && state(str, i) != 0)
-            i++;
-        if (!str[i])
-            break;
-        if (ox_is_in("|<>", str[i])) {
-            size_t y = 0;
-            while (str[i + y] == str[i])
-                y++;
-            if (str[i] != '|' && y >= 3)
-                return {1, std::string("tansy: to many ") + str[i] + " in a row"};
-            i += y;
-        } else {
-            i++;
-        }
-    }
-    return {0, ""};
-}
-
-std::vector<std::string> split_quoted(const char *s, char c) {
-    std::vector<std::string> segments;
-    size_t i = 0;
-    while (s[i]) {
-        while (s[i] && (s[i] == c || state(s, i) != 0))
-            i++;
-        size_t start = i;
-        while (s[i] && (s[i] != c || state(s, i) != 0))
-            i++;
-        if (i > start)
-            segments.emplace_back(s + start, i - start);
-    }
-    return segments;
-}
+namespace {
 
 std::string quote_remover(std::string text) {
     char *str = text.data();
@@ -261,16 +89,44 @@ std::string env_filler(t_list **env, const std::string &word) {
 // unquoted.
 std::vector<std::vector<std::string>> command_words(t_list **env, const std::string &line) {
     std::vector<std::vector<std::string>> commands;
-    for (const std::string &segment : split_quoted(line.c_str(), '|')) {
+    for (const std::string &segment : split_quoted(line, '|')) {
         std::vector<std::string> words;
-        for (const std::string &word : split_quoted(segment.c_str(), ' '))
+        for (const std::string &word : split_quoted(segment, ' '))
             words.push_back(quote_remover(env_filler(env, word)));
         commands.push_back(words);
     }
     return commands;
 }
 
+} // namespace
 } // namespace stepwise
+
+namespace {
+
+using namespace line_cases;
+
+// Equality of two long texts, reported by the first place where they differ rather than
+// by printing both.
+testing::AssertionResult same(const std::optional<std::string> &got, const std::string &want) {
+    if (!got)
+        return testing::AssertionFailure() << "no result";
+    if (*got == want)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got->size() && at < want.size() && (*got)[at] == want[at])
+        at++;
+    return testing::AssertionFailure()
+           << "lengths " << got->size() << " and " << want.size() << ", first difference at " << at
+           << ": [" << got->substr(at, 40) << "] instead of [" << want.substr(at, 40) << "]";
+}
+
+std::string repeat(std::string_view unit, size_t times) {
+    std::string s;
+    s.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; i++)
+        s += unit;
+    return s;
+}
 
 // What the stages under test give, as plain values.
 
@@ -288,9 +144,7 @@ std::optional<std::vector<std::string>> split(const std::string &text, char c) {
     ox::unique_tab tab(ox_split_quoted(in.get(), c));
     if (!tab)
         return std::nullopt;
-    std::vector<std::string> segments;
-    for (char **seg = tab.get(); *seg; seg++)
-        segments.emplace_back(*seg);
+    std::vector<std::string> segments = table_of(tab.get());
     EXPECT_EQ(ox_seglen_quoted(in.get(), c), segments.size()) << '[' << text << ']';
     return segments;
 }
@@ -299,14 +153,6 @@ std::string unquote(const std::string &text) {
     ox::unique_text in = exact(text);
     EXPECT_EQ(ox_quote_remover(in.get()), in.get());
     return in.get();
-}
-
-// Runs fn with standard error going into a temporary file, and returns what was written.
-template <class Fn>
-std::string stderr_of(Fn fn) {
-    testing::internal::CaptureStderr();
-    fn();
-    return testing::internal::GetCapturedStderr();
 }
 
 // Lines from the worked cases of each stage: spacing, quotes of both kinds, unclosed
@@ -419,26 +265,12 @@ std::vector<std::string> generated_words(unsigned seed, size_t count) {
     return words;
 }
 
-class LineStages : public testing::Test {
+class LineStages : public EnvFixture {
   protected:
     // Values that hold single and double quotes, `$`, blanks and references of their own.
     void SetUp() override {
-        std::vector<std::string> vars = {
-            "a=it's",   "1=$a",    "a1=\"q\"", "aa='",   "2=\"'$",  "a?=$$", "9=$?", "a'=''x''",
-            "sp=a b $", "HOME=/h", "USER=u",   "Q=it's", "V=$HOME", "B=b",   "U=u",  "a'$a'=no",
-        };
-        std::vector<char *> envp;
-        for (std::string &var : vars)
-            envp.push_back(var.data());
-        envp.push_back(nullptr);
-        env_ = init_env(envp.data());
-        ASSERT_NE(env_, nullptr);
-        ASSERT_EQ(create_value_by_key_dup("", "$", env_), 0);
-        ASSERT_EQ(create_value_by_key_dup("?", "0", env_), 0);
-    }
-    void TearDown() override {
-        ox_lstclear(env_, env_del);
-        std::free(env_);
+        build_env({"a=it's", "1=$a", "a1=\"q\"", "aa='", "2=\"'$", "a?=$$", "9=$?", "a'=''x''",
+                   "sp=a b $", "HOME=/h", "USER=u", "Q=it's", "V=$HOME", "B=b", "U=u", "a'$a'=no"});
     }
 
     std::string expand(const std::string &word) {
@@ -471,8 +303,6 @@ class LineStages : public testing::Test {
         std::free(cmds);
         return records;
     }
-
-    t_list **env_ = nullptr;
 };
 
 std::vector<std::string> all_lines(unsigned seed) {
@@ -509,7 +339,7 @@ TEST_F(LineStages, SyntaxChecksMatchStepByStepVerdictsAndMessages) {
     for (size_t n = 0; n < lines.size(); n++) {
         size_t to = err.find(mark, from);
         ASSERT_NE(to, std::string::npos);
-        auto [want_verdict, want_err] = stepwise::syntax_checks(lines[n].c_str());
+        auto [want_verdict, want_err] = stepwise::syntax_checks(lines[n]);
         ASSERT_EQ(verdicts[n], want_verdict) << '[' << lines[n] << ']';
         ASSERT_EQ(err.substr(from, to - from), want_err) << '[' << lines[n] << ']';
         from = to + 2;
@@ -520,7 +350,7 @@ TEST_F(LineStages, SyntaxChecksMatchStepByStepVerdictsAndMessages) {
 TEST_F(LineStages, SplitMatchesStepByStep) {
     for (const std::string &line : all_lines(13)) {
         for (char c : {' ', '|'}) {
-            ASSERT_EQ(split(line, c), stepwise::split_quoted(line.c_str(), c))
+            ASSERT_EQ(split(line, c), stepwise::split_quoted(line, c))
                 << '[' << line << "] at '" << c << '\'';
         }
     }

@@ -3,69 +3,23 @@
 //
 // Inputs live in heap blocks of exactly their size, so that the sanitizer build reports any
 // read past a terminator. The splitter carries the quote state along instead of asking for
-// it at every position; a plain position-by-position transcription below is the reference
-// it must match on many generated texts.
+// it at every position; a plain position-by-position transcription (line_cases.h) is the
+// reference it must match on many generated texts.
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "line_cases.h"
 #include "tansy.h"
 #include "unique_text.h"
 
 namespace {
 
-// A heap copy of s in a block of exactly its size, terminator included.
-ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
-}
-
-std::vector<std::string> table_of(char **tab) {
-    std::vector<std::string> out;
-    for (size_t i = 0; tab[i]; i++)
-        out.emplace_back(tab[i]);
-    return out;
-}
-
-// Position-by-position segmentation, asking ox_is_in_quote from the start every time.
-std::vector<std::string> reference_split(const std::string &s, char c) {
-    std::vector<std::string> out;
-    const char *str = s.c_str();
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && (str[i] == c || ox_is_in_quote(str, i) != 0))
-            i++;
-        if (!str[i])
-            break;
-        size_t start = i;
-        while (str[i] && (str[i] != c || ox_is_in_quote(str, i) != 0))
-            i++;
-        out.push_back(s.substr(start, i - start));
-    }
-    return out;
-}
-
-// Random texts over the characters that matter to the splitter and the quote state.
-std::vector<std::string> generated_texts(size_t count, size_t max_len) {
-    static constexpr char alphabet[] = "ab  ||<>'\"\t";
-    std::mt19937 rng(20240531);
-    std::uniform_int_distribution<size_t> len_dist(0, max_len);
-    std::uniform_int_distribution<size_t> char_dist(0, sizeof alphabet - 2);
-    std::vector<std::string> out;
-    for (size_t n = 0; n < count; n++) {
-        std::string s(len_dist(rng), ' ');
-        for (char &ch : s)
-            ch = alphabet[char_dist(rng)];
-        out.push_back(s);
-    }
-    return out;
-}
+using namespace line_cases;
 
 TEST(QuoteState, PositionByPosition) {
     auto text = exact("a'b\"c'd");
@@ -143,10 +97,11 @@ TEST(SplitQuoted, NullText) {
 }
 
 TEST(SplitQuoted, MatchesPositionByPositionReference) {
-    for (const std::string &s : generated_texts(20000, 24)) {
+    // Texts over the characters that matter to the splitter and the quote state.
+    for (const std::string &s : random_texts("ab  ||<>'\"\t", 20240531, 24, 20000)) {
         auto text = exact(s);
         for (char sep : {' ', '|'}) {
-            std::vector<std::string> expected = reference_split(s, sep);
+            std::vector<std::string> expected = stepwise::split_quoted(s, sep);
             ox::unique_tab tab(ox_split_quoted(text.get(), sep));
             ASSERT_NE(tab, nullptr);
             ASSERT_EQ(table_of(tab.get()), expected) << '[' << s << "] at '" << sep << "'";

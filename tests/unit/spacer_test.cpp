@@ -1,104 +1,21 @@
 // spacer_test.cpp - unit tests of the line normalizer.
 //
-// The normalizer's passes carry the quote state along as they walk. The reference below is
-// the plain step-by-step form of the same three passes, which asks ox_is_in_quote from the
-// start of the text at every position and measures the text again at every step; the
-// normalizer must give its results byte for byte, on the worked lines and on many
-// generated ones. The reference also shows what each pass leaves behind, which the
-// normalizer itself does not expose.
-#include <cstdlib>
-#include <cstring>
-#include <random>
+// The normalizer's passes carry the quote state along as they walk. The reference is the
+// plain step-by-step form of the same three passes (line_cases.h); the normalizer must give
+// its results byte for byte, on the worked lines and on many generated ones. The reference
+// also shows what each pass leaves behind, which the normalizer itself does not expose.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "line_cases.h"
 #include "tansy.h"
 #include "unique_text.h"
 
 namespace {
 
-// A heap copy of s in a block of exactly its size, terminator included.
-ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
-}
-
-namespace reference {
-
-bool is_operator(char c) {
-    return ox_is_in("><|", c) != 0;
-}
-
-std::string after(const std::string &str) {
-    ox::unique_text out(ox_strdup(str.c_str()));
-    size_t i = 1;
-    while (i < ox_strlen(out.get())) {
-        while (i < ox_strlen(out.get()) && ox_is_in_quote(out.get(), i) != 0)
-            i++;
-        if (i >= ox_strlen(out.get()))
-            break;
-        if (is_operator(out.get()[i - 1])) {
-            while (out.get()[i] == out.get()[i - 1])
-                i++;
-            out.reset(ox_strreplace(out.get(), " ", i, i));
-        }
-        i++;
-    }
-    return out.get();
-}
-
-std::string before(const std::string &str) {
-    ox::unique_text out(ox_strdup(str.c_str()));
-    size_t i = 0;
-    while (i + 1 < ox_strlen(out.get())) {
-        while (i + 1 < ox_strlen(out.get()) && ox_is_in_quote(out.get(), i + 1) != 0)
-            i++;
-        if (i + 1 >= ox_strlen(out.get()))
-            break;
-        if (is_operator(out.get()[i + 1])) {
-            if (out.get()[i] == ' ')
-                i++;
-            while (out.get()[i] == out.get()[i + 1])
-                i++;
-            out.reset(ox_strreplace(out.get(), " ", i + 1, i + 1));
-        }
-        i++;
-    }
-    return out.get();
-}
-
-std::string simplify(const std::string &s) {
-    ox::unique_text str(ox_strdup(s.c_str()));
-    char *p = str.get();
-    size_t i = 0;
-    while (p[i]) {
-        while (p[i] && ox_is_in_quote(p, i) != 0)
-            i++;
-        if (!p[i])
-            break;
-        int y = 0;
-        while (p[i + y] == ' ')
-            y++;
-        if (y > 1)
-            ox_strshift(p + i, 1 - y);
-        i++;
-    }
-    return p;
-}
-
-std::string normalize(const std::string &str) {
-    if (ox_str_is_empty(str.c_str()))
-        return " ";
-    std::string out = simplify(before(after(str)));
-    if (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-} // namespace reference
+using namespace line_cases;
 
 std::string normalize(const std::string &raw) {
     auto in = exact(raw);
@@ -154,7 +71,7 @@ const example examples[] = {
     {"||a||", "|| a ||"},
     {">>", ">>"},
     {"<", "<"},
-    // Step 5 removes a final blank even after an unclosed quote.
+    // The final blank goes even after an unclosed quote.
     {"echo 'abc ", "echo 'abc"},
     {"a'b c'd|e", "a'b c'd | e"},
     {"x\"'\"|'\"'y", "x\"'\" | '\"'y"},
@@ -163,16 +80,16 @@ const example examples[] = {
 TEST(Normalizer, WorkedExamples) {
     for (const example &e : examples) {
         EXPECT_EQ(normalize(e.raw), e.working) << '[' << e.raw << ']';
-        EXPECT_EQ(reference::normalize(e.raw), e.working) << "reference, [" << e.raw << ']';
+        EXPECT_EQ(stepwise::normalizer(e.raw), e.working) << "reference, [" << e.raw << ']';
     }
 }
 
 TEST(Normalizer, EachPassOnAnAppend) {
-    const std::string after = reference::after("echo a>>b");
+    const std::string after = stepwise::spacer_after("echo a>>b");
     EXPECT_EQ(after, "echo a>> b");
-    const std::string before = reference::before(after);
+    const std::string before = stepwise::spacer_before(after);
     EXPECT_EQ(before, "echo a >>  b");
-    EXPECT_EQ(reference::simplify(before), "echo a >> b");
+    EXPECT_EQ(stepwise::space_simplifier(before), "echo a >> b");
     EXPECT_EQ(normalize("echo a>>b"), "echo a >> b");
 }
 
@@ -181,16 +98,8 @@ TEST(Normalizer, NullLine) {
 }
 
 TEST(Normalizer, MatchesStepByStepReference) {
-    static constexpr char alphabet[] = "ab   |<>'\"\t";
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<size_t> len_dist(0, 24);
-    std::uniform_int_distribution<size_t> char_dist(0, sizeof alphabet - 2);
-    for (int n = 0; n < 20000; n++) {
-        std::string raw(len_dist(rng), ' ');
-        for (char &ch : raw)
-            ch = alphabet[char_dist(rng)];
-        ASSERT_EQ(normalize(raw), reference::normalize(raw)) << '[' << raw << ']';
-    }
+    for (const std::string &raw : random_texts("ab   |<>'\"\t", 7, 24, 20000))
+        ASSERT_EQ(normalize(raw), stepwise::normalizer(raw)) << '[' << raw << ']';
 }
 
 } // namespace

@@ -1,112 +1,30 @@
 // syntatics_test.cpp - unit tests of the syntax checks, with the exact bytes they write.
 //
 // Standard error is redirected into a temporary file around each call. The run check
-// carries the quote state along; a plain transcription of the four checks, which asks
-// ox_is_in_quote from the start at every position, is the reference it must match on many
-// generated lines. The long lines pass the normalizer first, as every typed line does.
-#include <cstdio>
-#include <cstdlib>
+// carries the quote state along; a plain transcription of the four checks (line_cases.h),
+// which asks ox_is_in_quote from the start at every position, is the reference it must
+// match on many generated lines. The long lines pass the normalizer first, as every typed line
+// does.
 #include <cstring>
-#include <ostream>
-#include <random>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "line_cases.h"
 #include "tansy.h"
 #include "unique_text.h"
 
 namespace {
 
-const std::string quote_msg = "tansy: Quote is note closed";
-const std::string pipe_msg =
-    "tansy: Pipe must be followed and preced by a command or redirection\n";
-
-std::string empty_msg(const std::string &line) {
-    return "tansy: " + line + ": command not found \n";
-}
-
-std::string run_msg(char c) {
-    return std::string("tansy: to many ") + c + " in a row";
-}
-
-// A heap copy of s in a block of exactly its size, terminator included.
-ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
-}
-
-struct verdict {
-    int result;
-    std::string err;
-    bool operator==(const verdict &) const = default;
-};
-
-void PrintTo(const verdict &v, std::ostream *os) {
-    *os << v.result << " [" << v.err << ']';
-}
+using namespace line_cases;
 
 // Runs the checks on line with standard error going into a temporary file.
 verdict check(const std::string &line) {
     auto text = exact(line);
-    std::FILE *tmp = std::tmpfile();
-    int saved = dup(2);
-    dup2(fileno(tmp), 2);
-    int result = ox_syntatic_verif(text.get());
-    dup2(saved, 2);
-    close(saved);
-    std::string err;
-    std::rewind(tmp);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, tmp)) > 0)
-        err.append(buf, n);
-    std::fclose(tmp);
+    int result = 0;
+    std::string err = stderr_of([&] { result = ox_syntatic_verif(text.get()); });
     EXPECT_STREQ(text.get(), line.c_str()) << "the line was changed";
     return {result, err};
-}
-
-verdict reference_check(const std::string &line) {
-    const char *str = line.c_str();
-    if (ox_is_in_quote(str, line.size()) != 0)
-        return {1, quote_msg};
-    if (line.find_first_not_of(' ') == std::string::npos)
-        return {1, empty_msg(line)};
-    int seen = 0;
-    for (size_t i = 0; str[i]; i++) {
-        while (str[i] == ' ')
-            i++;
-        if (!str[i])
-            break;
-        if (str[i] != '|')
-            seen = 1;
-        else if (seen == 0)
-            return {1, pipe_msg};
-        else
-            seen = 0;
-    }
-    if (seen == 0)
-        return {1, pipe_msg};
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && ox_is_in_quote(str, i) != 0)
-            i++;
-        if (!str[i])
-            break;
-        if (ox_is_in("|<>", str[i])) {
-            size_t y = 0;
-            while (str[i + y] == str[i])
-                y++;
-            if (str[i] != '|' && y >= 3)
-                return {1, run_msg(str[i])};
-            i += y;
-        } else {
-            i++;
-        }
-    }
-    return {0, ""};
 }
 
 TEST(SyntaxChecks, RefusedAndPassedLines) {
@@ -151,7 +69,7 @@ TEST(SyntaxChecks, RefusedAndPassedLines) {
     };
     for (const row &r : rows) {
         EXPECT_EQ(check(r.line), r.expected) << '[' << r.line << ']';
-        EXPECT_EQ(reference_check(r.line), r.expected) << "reference, [" << r.line << ']';
+        EXPECT_EQ(stepwise::syntax_checks(r.line), r.expected) << "reference, [" << r.line << ']';
     }
 }
 
@@ -161,16 +79,8 @@ TEST(SyntaxChecks, EmptyCheckAlone) {
 }
 
 TEST(SyntaxChecks, MatchesStepByStepReference) {
-    static constexpr char alphabet[] = "ab  |<<>>'\"";
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<size_t> len_dist(0, 16);
-    std::uniform_int_distribution<size_t> char_dist(0, sizeof alphabet - 2);
-    for (int n = 0; n < 3000; n++) {
-        std::string line(len_dist(rng), ' ');
-        for (char &ch : line)
-            ch = alphabet[char_dist(rng)];
-        ASSERT_EQ(check(line), reference_check(line)) << '[' << line << ']';
-    }
+    for (const std::string &line : random_texts("ab  |<<>>'\"", 11, 16, 3000))
+        ASSERT_EQ(check(line), stepwise::syntax_checks(line)) << '[' << line << ']';
 }
 
 // A raw line of over 300 000 characters: words, long quoted stretches holding blanks and

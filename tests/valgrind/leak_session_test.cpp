@@ -6,14 +6,12 @@
 // beside this test holds whatever readline itself loses. In the sanitizer build the shell's
 // own leak detection runs at exit instead. Both ways of ending are covered: end of input,
 // and `exit`.
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,15 +26,11 @@ namespace {
 
 constexpr int kValgrindError = 99;
 
-struct Ended {
-    int status = -1;
-    int signal = 0;
-};
-
-// Runs argv in dir with stdin from `in` and stdout and stderr into files; waits for it.
-Ended spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-            const std::string &dir, const std::string &in, const std::string &out,
-            const std::string &err) {
+// Runs argv in dir with stdin from `in` and stdout and stderr into files; waits for it. Only
+// how it ended is filled in: what it wrote is in the files.
+tansy_test::Result spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                         const std::string &dir, const std::string &in, const std::string &out,
+                         const std::string &err) {
     pid_t pid = fork();
     if (pid == 0) {
         int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT, 0644),
@@ -58,14 +52,8 @@ Ended spawn(const std::vector<std::string> &argv, const std::vector<std::string>
         execve(a[0], a.data(), e.data());
         _exit(127);
     }
-    Ended r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        r.signal = WTERMSIG(status);
+    tansy_test::Result r;
+    tansy_test::reap(pid, r);
     return r;
 }
 
@@ -117,7 +105,7 @@ TEST_P(LeakSession, NoErrorAndNoDefiniteLeak) {
     }
     argv.push_back(tansy_test::tansy_path());
 
-    Ended r = spawn(argv, env, s.dir(), input, out, err);
+    tansy_test::Result r = spawn(argv, env, s.dir(), input, out, err);
     std::string report = SANITIZED ? slurp(err) : slurp(log);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, GetParam().status) << report;
