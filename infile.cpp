@@ -11,6 +11,7 @@
 #include "tansy.h"
 #include "unique_fd.h"
 #include "unique_text.h"
+#include "utils/quote_state.h"
 
 namespace {
 
@@ -111,6 +112,10 @@ int ox_remove_infile(char *line) {
 // refused (nothing is left open then); otherwise the descriptor for the first command: 0
 // without a redirection, -1 when the last one failed, else a descriptor the caller owns.
 int ox_infile(char *line) {
+    // A line without the operator outside quotes has nothing to carry out or cut; most
+    // lines are such, and they are spared three splits of the whole line.
+    if (!ox::stands_unquoted(line, operator_char))
+        return default_fd;
     if (!ox_infile_is_valid(line))
         return -2;
     int fd = ox_get_infile(line);

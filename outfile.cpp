@@ -11,6 +11,7 @@
 #include "tansy.h"
 #include "unique_fd.h"
 #include "unique_text.h"
+#include "utils/quote_state.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ int ox_remove_outfile(char *line) {
 // is refused (nothing is left open then); otherwise the descriptor for the last command:
 // 1 without a redirection, -1 when the last one failed, else a descriptor the caller owns.
 int ox_outfile(char *line) {
+    // A line without the operator outside quotes has nothing to carry out or cut; most
+    // lines are such, and they are spared three splits of the whole line.
+    if (!ox::stands_unquoted(line, operator_char))
+        return default_fd;
     if (!ox_outfile_is_valid(line))
         return -2;
     int fd = ox_get_outfile(line);

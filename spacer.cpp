@@ -22,8 +22,9 @@
 
 namespace {
 
-bool is_operator(char c) {
-    return ox_is_in("><|", c) != 0;
+// Asked of every character of the line, so it stays inline.
+constexpr bool is_operator(char c) {
+    return c == '>' || c == '<' || c == '|';
 }
 
 // The text a spacing pass is making: the finished part, then the old text from src[pos]

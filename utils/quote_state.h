@@ -21,9 +21,21 @@ constexpr int quote_after(int state, char c) {
     return state;
 }
 
+// Whether the character c stands anywhere in str outside quotes.
+constexpr bool stands_unquoted(const char *str, char c) {
+    int state = OX_NO_QUOTE;
+    for (; *str; str++) {
+        if (*str == c && state == OX_NO_QUOTE)
+            return true;
+        state = quote_after(state, *str);
+    }
+    return false;
+}
+
 static_assert(quote_after(OX_NO_QUOTE, '\'') == OX_SINGLE_QUOTE);
 static_assert(quote_after(OX_SINGLE_QUOTE, '"') == OX_SINGLE_QUOTE);
 static_assert(quote_after(OX_DOUBLE_QUOTE, '"') == OX_NO_QUOTE);
+static_assert(stands_unquoted("a '>' >", '>') && !stands_unquoted("a \"'>\" '\">'", '>'));
 
 } // namespace ox
 
