@@ -6,48 +6,10 @@
 // Each operator and its file word are then cut out of the line in place, so that the
 // command list sees only the other words. The output side runs before the input side, so
 // output files exist before any input file is opened or any here-document is read.
-#include <cstring>
-
+#include "redirection.h"
 #include "tansy.h"
-#include "unique_fd.h"
-#include "unique_text.h"
-#include "utils/quote_state.h"
 
 namespace {
-
-constexpr char operator_char = '>';
-constexpr int default_fd = 1;
-
-// A word that begins with '>' outside quotes; after the normalizer that is `>` or `>>`.
-bool is_operator_word(const char *word) {
-    return word[0] == operator_char;
-}
-
-char **split_words(const char *line) {
-    char **words = ox_split_quoted(line, ' ');
-
-    if (!words)
-        ox_eprintf("tansy: malloc failed\n");
-    return words;
-}
-
-// 1 when the line may go on, 0 after the message. An operator word needs a file word:
-// one that ends the line has none, and one followed directly by another operator of this
-// direction would have that operator opened as a file name and then acting as an operator
-// in its turn, so both are refused before any file is touched.
-int ox_outfile_is_valid(const char *line) {
-    ox::unique_tab words(split_words(line));
-
-    if (!words)
-        return 0;
-    for (char **word = words.get(); *word; word++) {
-        if (is_operator_word(*word) && (!word[1] || is_operator_word(word[1]))) {
-            ox_eprintf("tansy: %s: must be followed by an infile\n", *word);
-            return 0;
-        }
-    }
-    return 1;
-}
 
 // Opens the file of one redirection; file is the split's copy of the file word, whose
 // quotes are removed in place. Nothing in it is expanded.
@@ -57,52 +19,18 @@ int open_target(const char *op, char *file) {
     return ox_file_is_writable(ox_quote_remover(file));
 }
 
-// The descriptor of the line's last output redirection (-1 when that one failed), 1 when
-// there is none, -2 when the line cannot be split. Each earlier descriptor is closed
-// before the next file is opened.
-int ox_get_outfile(const char *line) {
-    ox::unique_tab words(split_words(line));
-    ox::unique_fd held;
-    bool redirected = false;
+constexpr ox::direction output{'>', 1, open_target};
 
-    if (!words)
-        return -2;
-    for (char **word = words.get(); word[0] && word[1]; word++) {
-        if (!is_operator_word(*word))
-            continue;
-        held.reset();
-        held.reset(open_target(word[0], word[1]));
-        redirected = true;
-        word++;
-    }
-    return redirected ? held.release() : default_fd;
+int ox_outfile_is_valid(const char *line) {
+    return ox::redirections_are_valid(line, output);
 }
 
-// Rewrites the line in place with its other words only, single blanks between them, behind
-// its leading blank if it had one. The kept words come from the split and never add up to
-// more than the line held, so the rewrite stays inside the line. 0, or 1 when the line
-// cannot be split (it is then unchanged).
-int ox_remove_outfile(char *line) {
-    ox::unique_tab words(split_words(line));
+int ox_get_outfile(const char *line) {
+    return ox::carry_out_redirections(line, output);
+}
 
-    if (!words)
-        return 1;
-    size_t start = line[0] == ' ' ? 1 : 0;
-    size_t end = start;
-    for (char **word = words.get(); *word; word++) {
-        if (is_operator_word(*word)) {
-            if (word[1])
-                word++;
-            continue;
-        }
-        if (end > start)
-            line[end++] = ' ';
-        size_t len = std::strlen(*word);
-        std::memcpy(line + end, *word, len);
-        end += len;
-    }
-    line[end] = '\0';
-    return 0;
+int ox_remove_outfile(char *line) {
+    return ox::remove_redirections(line, output);
 }
 
 } // namespace
@@ -111,19 +39,5 @@ int ox_remove_outfile(char *line) {
 // is refused (nothing is left open then); otherwise the descriptor for the last command:
 // 1 without a redirection, -1 when the last one failed, else a descriptor the caller owns.
 int ox_outfile(char *line) {
-    // A line without the operator outside quotes has nothing to carry out or cut; most
-    // lines are such, and they are spared three splits of the whole line.
-    if (!ox::stands_unquoted(line, operator_char))
-        return default_fd;
-    if (!ox_outfile_is_valid(line))
-        return -2;
-    int fd = ox_get_outfile(line);
-    if (fd == -2)
-        return -2;
-    // A line that kept its redirection words would run with them as arguments.
-    if (ox_remove_outfile(line) != 0) {
-        ox::unique_fd discarded(fd);
-        return -2;
-    }
-    return fd;
+    return ox::redirect(line, output, ox_outfile_is_valid, ox_get_outfile, ox_remove_outfile);
 }
