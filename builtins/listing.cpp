@@ -1,0 +1,55 @@
+// listing.cpp - the variable listings of the builtins env and export.
+//
+// A listing is assembled first and written in one go, so a large environment costs a
+// single write instead of one per byte; when no buffer can be had, the same bytes go out
+// piece by piece. A descriptor that refuses the output is no failure of the listing.
+#include <cstdlib>
+#include <cstring>
+
+#include "builtins/listing.h"
+#include "unique_text.h"
+
+namespace {
+
+const char *text_or_empty(const void *text) {
+    return text ? static_cast<const char *>(text) : "";
+}
+
+// Calls emit(piece) for each of the pieces that make up the listing, in output order.
+template <typename Emit>
+void for_each_piece(t_list **head, const ox::listing_format &format, Emit emit) {
+    for (t_list *node = head ? *head : nullptr; node && node->next; node = node->next) {
+        const t_env *var = static_cast<const t_env *>(node->content);
+        if (!var)
+            continue;
+        emit(format.before);
+        emit(text_or_empty(var->key));
+        emit(format.between);
+        emit(text_or_empty(var->value));
+        emit(format.after);
+    }
+}
+
+} // namespace
+
+namespace ox {
+
+void write_listing(t_list **head, int fd, const listing_format &format) {
+    size_t len = 0;
+    for_each_piece(head, format, [&len](const char *piece) { len += std::strlen(piece); });
+    ox::unique_text listing(static_cast<char *>(std::malloc(len + 1)));
+    if (!listing) {
+        for_each_piece(head, format,
+                       [fd](const char *piece) { ox_write_all(fd, piece, std::strlen(piece)); });
+        return;
+    }
+    char *end = listing.get();
+    for_each_piece(head, format, [&end](const char *piece) {
+        size_t piece_len = std::strlen(piece);
+        std::memcpy(end, piece, piece_len);
+        end += piece_len;
+    });
+    ox_write_all(fd, listing.get(), len);
+}
+
+} // namespace ox
