@@ -19,26 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "tansy.h"
 #include "unique_fd.h"
 
 namespace {
 
+using tansy_test::read_all;
+using tansy_test::temp_file;
+
 namespace fs = std::filesystem;
-
-std::string read_all(int fd) {
-    std::string out;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-ox::unique_fd temp_file() {
-    return ox::unique_fd(open(fs::temp_directory_path().c_str(), O_TMPFILE | O_RDWR, 0600));
-}
 
 // What a call wrote to the descriptor it was given and to standard output, and its result.
 struct outcome {

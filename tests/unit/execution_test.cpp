@@ -18,33 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "tansy.h"
 #include "unique_fd.h"
 
 namespace {
 
+using tansy_test::open_fds;
+using tansy_test::read_all;
+using tansy_test::temp_file;
+
 namespace fs = std::filesystem;
-
-std::string read_all(int fd) {
-    std::string out;
-    char buf[65536];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-ox::unique_fd temp_file() {
-    return ox::unique_fd(open(fs::temp_directory_path().c_str(), O_TMPFILE | O_RDWR, 0600));
-}
-
-std::set<std::string> open_fds() {
-    std::set<std::string> fds;
-    for (const fs::directory_entry &e : fs::directory_iterator("/proc/self/fd"))
-        fds.insert(e.path().filename().string());
-    return fds;
-}
 
 // A null-terminated table of heap texts, as the command list owns them.
 char **heap_table(const std::vector<std::string> &words) {
@@ -385,7 +369,7 @@ TEST_F(Runner, FirstCommandReadsTheLinesInput) {
 
 TEST_F(Runner, DescriptorsAreAllClosedAfterEveryKindOfLine) {
     write_file("in.txt", "data\n", fs::perms(0644));
-    const std::set<std::string> before = open_fds();
+    const std::set<int> before = open_fds();
     {
         env_store env(std_path);
         auto in = [] { return open("in.txt", O_RDONLY); };
@@ -407,7 +391,7 @@ TEST_F(Runner, DescriptorsAreAllClosedAfterEveryKindOfLine) {
 
 TEST_F(Runner, FailedSpoolStopsTheLineAndClosesEverything) {
     write_file("in.txt", "data\n", fs::perms(0644));
-    const std::set<std::string> before = open_fds();
+    const std::set<int> before = open_fds();
     {
         env_store env(std_path);
         rlimit saved{};

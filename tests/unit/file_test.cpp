@@ -11,38 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "tansy.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::set<int> open_fds() {
-    std::set<int> fds;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        fds.insert(std::stoi(entry.path().filename().string()));
-    return fds;
-}
-
-void put(const std::string &name, const std::string &content, mode_t mode = 0644) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << name;
-    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    ::close(fd);
-    ::chmod(name.c_str(), mode);
-}
-
-std::string content_of(const std::string &name) {
-    std::string out;
-    char buf[256];
-    int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
-    ::close(fd);
-    return out;
-}
+using tansy_test::content_of;
+using tansy_test::open_fds;
+using tansy_test::put;
 
 mode_t mode_of(const std::string &name) {
     struct stat st {};

@@ -16,26 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "tansy.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::set<int> open_fds() {
-    std::set<int> fds;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        fds.insert(std::stoi(entry.path().filename().string()));
-    return fds;
-}
-
-std::string slurp(int fd) {
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
-    return out;
-}
+using tansy_test::open_fds;
+using tansy_test::read_rest;
 
 class HeredocTest : public ::testing::Test {
   protected:
@@ -95,7 +84,7 @@ class HeredocTest : public ::testing::Test {
         if (fd < 0)
             return "<failed>";
         EXPECT_GT(fd, 2);
-        std::string text = slurp(fd);
+        std::string text = read_rest(fd);
         ::close(fd);
         return text;
     }
@@ -198,7 +187,7 @@ TEST_F(HeredocTest, InputSideReadsEveryDocumentAndKeepsTheLast) {
         EXPECT_EQ(std::string(line.c_str()), c.after);
         if (fd >= 0) {
             EXPECT_GT(fd, 2);
-            EXPECT_EQ(slurp(fd), c.doc);
+            EXPECT_EQ(read_rest(fd), c.doc);
             ::close(fd);
         } else {
             EXPECT_STREQ("<failed>", c.doc);
@@ -216,7 +205,7 @@ TEST_F(HeredocTest, OutputFileExistsBeforeTheDocumentIsRead) {
     int in = ox_infile(line.data());
     ASSERT_GT(in, 2);
     EXPECT_EQ(std::string(line.c_str()), "cat");
-    EXPECT_EQ(slurp(in), "x\n");
+    EXPECT_EQ(read_rest(in), "x\n");
     ::close(in);
     ::close(out);
 }

@@ -16,42 +16,17 @@
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "fd_helpers.h"
 #include "tansy.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::set<int> open_fds() {
-    std::set<int> fds;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        fds.insert(std::stoi(entry.path().filename().string()));
-    return fds;
-}
-
-void put(const std::string &name, const std::string &content) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << name;
-    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    ::close(fd);
-}
-
-std::string slurp(int fd) {
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
-    return out;
-}
-
-std::string content_of(const std::string &name) {
-    int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    std::string out = slurp(fd);
-    ::close(fd);
-    return out;
-}
+using tansy_test::content_of;
+using tansy_test::open_fds;
+using tansy_test::put;
+using tansy_test::read_rest;
 
 std::map<std::string, std::string> directory_contents() {
     std::map<std::string, std::string> files;
@@ -179,7 +154,7 @@ TEST_P(RedirectLine, CarriesOutBothSides) {
         expect_kind(in.fd, c.in, 0);
         err += in.err;
         if (c.reads && in.fd > 2) {
-            EXPECT_EQ(slurp(in.fd), c.reads);
+            EXPECT_EQ(read_rest(in.fd), c.reads);
         }
         close_own(in.fd);
     }

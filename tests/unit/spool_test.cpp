@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "spool.h"
 
 extern "C" int __real_open(const char *path, int flags, ...);
@@ -52,12 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<int> open_fds() {
-    std::set<int> fds;
-    for (const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        fds.insert(std::stoi(entry.path().filename().string()));
-    return fds;
-}
+using tansy_test::open_fds;
 
 std::string link_of(int fd) {
     return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();

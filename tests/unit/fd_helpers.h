@@ -1,0 +1,68 @@
+// fd_helpers.h - descriptors and files as the unit tests look at them.
+#ifndef TANSY_TEST_FD_HELPERS_H
+#define TANSY_TEST_FD_HELPERS_H
+
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "unique_fd.h"
+
+namespace tansy_test {
+
+// The descriptors this process holds, to compare before and after a call.
+inline std::set<int> open_fds() {
+    std::set<int> fds;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        fds.insert(std::stoi(entry.path().filename().string()));
+    return fds;
+}
+
+// Everything from fd's offset to its end.
+inline std::string read_rest(int fd) {
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+// Everything fd's file holds, read from its start.
+inline std::string read_all(int fd) {
+    ::lseek(fd, 0, SEEK_SET);
+    return read_rest(fd);
+}
+
+// The content of the file name, or "<missing>" when it cannot be opened.
+inline std::string content_of(const std::string &name) {
+    int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    std::string out = read_rest(fd);
+    ::close(fd);
+    return out;
+}
+
+// An unnamed file in the temporary directory, for a call's output.
+inline ox::unique_fd temp_file() {
+    return ox::unique_fd(
+        ::open(std::filesystem::temp_directory_path().c_str(), O_TMPFILE | O_RDWR, 0600));
+}
+
+// Creates or empties the file name with content and then gives it mode.
+inline void put(const std::string &name, const std::string &content, mode_t mode = 0644) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    ::close(fd);
+    ::chmod(name.c_str(), mode);
+}
+
+} // namespace tansy_test
+
+#endif
