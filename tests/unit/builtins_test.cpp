@@ -82,20 +82,8 @@ struct env_store {
 // Runs each test in a fresh temporary directory and goes back to where it started.
 class InTempDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        start_ = fs::current_path();
-        std::string templ = (fs::temp_directory_path() / "tansy-builtins-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = fs::canonical(templ);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(start_);
-        fs::remove_all(dir_);
-    }
-
-    fs::path start_;
-    fs::path dir_;
+    tansy_test::scratch_dir scratch_{"tansy-builtins"};
+    const fs::path &dir_ = scratch_.dir();
 };
 
 } // namespace

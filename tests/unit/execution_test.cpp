@@ -112,17 +112,8 @@ struct run_result {
 
 class Runner : public ::testing::Test {
   protected:
-    void SetUp() override {
-        start_ = fs::current_path();
-        std::string templ = (fs::temp_directory_path() / "tansy-exec-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = fs::canonical(templ);
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(start_);
-        fs::remove_all(dir_);
-    }
+    tansy_test::scratch_dir scratch_{"tansy-exec"};
+    const fs::path &dir_ = scratch_.dir();
 
     run_result run(cmd_list &cmds, env_store &env) {
         ox::unique_fd err = temp_file();
@@ -151,9 +142,6 @@ class Runner : public ::testing::Test {
         fd.reset();
         fs::permissions(path, perms);
     }
-
-    fs::path start_;
-    fs::path dir_;
 };
 
 const std::vector<std::string> std_path = {"PATH=/usr/bin:/bin"};

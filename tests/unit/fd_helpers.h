@@ -2,6 +2,8 @@
 #ifndef TANSY_TEST_FD_HELPERS_H
 #define TANSY_TEST_FD_HELPERS_H
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -62,6 +64,35 @@ inline void put(const std::string &name, const std::string &content, mode_t mode
     ::close(fd);
     ::chmod(name.c_str(), mode);
 }
+
+// A fresh directory under the temporary directory, the working directory while it lives;
+// removed, and the old working directory restored, when it goes. Without a directory
+// there is nowhere safe to run, so a failed creation ends the test program.
+class scratch_dir {
+  public:
+    explicit scratch_dir(const std::string &prefix) : start_(std::filesystem::current_path()) {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(templ.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        dir_ = std::filesystem::canonical(templ);
+        std::filesystem::current_path(dir_);
+    }
+    ~scratch_dir() {
+        std::filesystem::current_path(start_);
+        std::filesystem::remove_all(dir_);
+    }
+    scratch_dir(const scratch_dir &) = delete;
+    scratch_dir &operator=(const scratch_dir &) = delete;
+
+    const std::filesystem::path &dir() const { return dir_; }
+
+  private:
+    std::filesystem::path start_;
+    std::filesystem::path dir_;
+};
 
 } // namespace tansy_test
 

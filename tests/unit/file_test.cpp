@@ -35,23 +35,15 @@ void write_all(int fd, const std::string &text) {
 class FileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tansy-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
         old_mask_ = ::umask(022);
         fds_before_ = open_fds();
     }
     void TearDown() override {
         EXPECT_EQ(open_fds(), fds_before_) << "a descriptor was left open";
         ::umask(old_mask_);
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
     }
 
-    fs::path dir_;
-    fs::path old_cwd_;
+    tansy_test::scratch_dir scratch_{"tansy-file"};
     mode_t old_mask_ = 022;
     std::set<int> fds_before_;
 };

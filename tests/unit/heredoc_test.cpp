@@ -29,11 +29,6 @@ using tansy_test::read_rest;
 class HeredocTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tansy-heredoc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
         rl_outstream = std::fopen("/dev/null", "w");
         ASSERT_NE(rl_outstream, nullptr);
         fds_before_ = open_fds();
@@ -45,8 +40,6 @@ class HeredocTest : public ::testing::Test {
         EXPECT_EQ(open_fds(), fds_before_) << "a descriptor was left open";
         std::fclose(rl_outstream);
         rl_outstream = stdout;
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
     }
 
     // Makes `typed` the whole input of the line editor. The file lives outside the working
@@ -89,8 +82,8 @@ class HeredocTest : public ::testing::Test {
         return text;
     }
 
-    fs::path dir_;
-    fs::path old_cwd_;
+    tansy_test::scratch_dir scratch_{"tansy-heredoc"};
+    const fs::path &dir_ = scratch_.dir();
     std::set<int> fds_before_;
 };
 

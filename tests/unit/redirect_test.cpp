@@ -44,27 +44,16 @@ const std::map<std::string, std::string> fixture_files = {
 class Scratch {
   public:
     Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "tansy-redirect-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        dir_ = tmpl;
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
         old_mask_ = ::umask(022);
         for (const auto &[name, content] : fixture_files)
             put(name, content);
     }
-    ~Scratch() {
-        ::umask(old_mask_);
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
-    }
+    ~Scratch() { ::umask(old_mask_); }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 
   private:
-    fs::path dir_;
-    fs::path old_cwd_;
+    tansy_test::scratch_dir dir_{"tansy-redirect"};
     mode_t old_mask_;
 };
 
