@@ -80,6 +80,15 @@ struct format_case {
     std::function<int(int)> write;
 };
 
+// The case's bytes come out one write each, and the call returns their count.
+void expect_written(const format_case &c) {
+    SCOPED_TRACE(c.name);
+    written out = capture(c.write);
+    EXPECT_EQ(out.bytes, c.want);
+    EXPECT_EQ(out.result, static_cast<int>(out.bytes.size()));
+    EXPECT_EQ(out.writes, out.bytes.size());
+}
+
 } // namespace
 
 TEST(Vdprintf, Conversions) {
@@ -116,13 +125,8 @@ TEST(Vdprintf, Conversions) {
                                reinterpret_cast<void *>(16));
          }},
     };
-    for (const format_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        written out = capture(c.write);
-        EXPECT_EQ(out.bytes, c.want);
-        EXPECT_EQ(out.result, static_cast<int>(out.bytes.size()));
-        EXPECT_EQ(out.writes, out.bytes.size());
-    }
+    for (const format_case &c : cases)
+        expect_written(c);
 }
 
 TEST(Vdprintf, NonDirectivesAreWrittenLiterallyAndTakeNoArgument) {
@@ -134,13 +138,8 @@ TEST(Vdprintf, NonDirectivesAreWrittenLiterallyAndTakeNoArgument) {
         {"digits then unknown", "%12z 7", [](int fd) { return ox_dprintf(fd, "%12z %d", 7); }},
         {"dot", "%.2s x", [](int fd) { return ox_dprintf(fd, "%.2s %s", "x"); }},
     };
-    for (const format_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        written out = capture(c.write);
-        EXPECT_EQ(out.bytes, c.want);
-        EXPECT_EQ(out.result, static_cast<int>(out.bytes.size()));
-        EXPECT_EQ(out.writes, out.bytes.size());
-    }
+    for (const format_case &c : cases)
+        expect_written(c);
 }
 
 TEST(Vdprintf, FormatEndingInsideADirectiveStopsAtTheTerminator) {
@@ -218,13 +217,8 @@ TEST(DigitWriters, BasesAndSigns) {
          [](int fd) { return ox_dprintl_base(fd, LLONG_MIN, "0123456789"); }},
         {"negative binary", "-11", [](int fd) { return ox_dprintl_base(fd, -3, "01"); }},
     };
-    for (const format_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        written out = capture(c.write);
-        EXPECT_EQ(out.bytes, c.want);
-        EXPECT_EQ(out.result, static_cast<int>(out.bytes.size()));
-        EXPECT_EQ(out.writes, out.bytes.size());
-    }
+    for (const format_case &c : cases)
+        expect_written(c);
 }
 
 TEST(DigitWriters, InvalidBasesGiveMinusOne) {
