@@ -1,15 +1,12 @@
 // heredoc.cpp - reading a here-document into a spool.
 //
 // The lines behind the "> " prompt are collected before the command that reads them
-// exists, so they go into a spool (an unnamed temporary file) rather than a pipe: a
-// document of any size fits and the shell never waits for a reader. The lines are taken
-// exactly as typed and stay out of the history. A document that cannot be kept is still
-// read up to its delimiter, so that none of its lines is ever taken for a command.
-#include <cerrno>
-#include <cstdio>
-#include <string_view>
-#include <sys/uio.h>
-
+// exists, so they go into a spool (an unnamed temporary file) rather than a pipe, and the
+// shell never waits for a reader. The lines are taken exactly as typed and stay out of the
+// history. A document that cannot be kept is still read up to its delimiter, so that none of
+// its lines is ever taken for a command. One that outgrows its spool (the spool's limit, a
+// full file system, a file-size limit) keeps what fitted, with one line that says so, like
+// the output of a program in a pipeline.
 #include <readline/readline.h>
 
 #include "spool.h"
@@ -18,56 +15,33 @@
 
 namespace {
 
-// Appends line and a newline to fd, in one system call when the file system takes it all
-// at once. False when the spool refuses the bytes (a full file system, for one).
-bool put_line(int fd, std::string_view line) {
-    char newline = '\n';
-    iovec parts[2] = {{const_cast<char *>(line.data()), line.size()}, {&newline, 1}};
-    int first = 0;
-
-    while (first < 2) {
-        ssize_t written = ::writev(fd, parts + first, 2 - first);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        auto left = static_cast<size_t>(written);
-        while (first < 2 && left >= parts[first].iov_len) {
-            left -= parts[first].iov_len;
-            first++;
-        }
-        if (first < 2) {
-            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
-            parts[first].iov_len -= left;
-        }
-    }
-    return true;
-}
-
-// Reads lines up to the one equal to stop, or to the end of input, writing each into fd
-// while fd is usable. True when every line reached fd; false when fd was -1 or a write
-// failed, the remaining lines having been read and dropped all the same.
-bool read_document(int fd, const char *stop) {
-    bool kept = fd >= 0;
-
+// Reads lines up to the one equal to stop, or to the end of input, writing each with its
+// newline into spool while it takes them. The lines after a cut are read and dropped.
+void read_document(ox::spool_writer *spool, const char *stop) {
     for (char *raw = readline("> "); raw; raw = readline("> ")) {
         ox::unique_text line(raw);
         if (ox_strcmp(line.get(), stop) == 0)
             break;
-        if (kept)
-            kept = put_line(fd, line.get());
+        if (spool && spool->open() && !spool->append(line.get(), "\n"))
+            spool->report_cut("here-document");
     }
-    return kept;
 }
 
 } // namespace
 
 // Reads the document that ends at the line stop and returns a descriptor that reads it
-// from its first byte; the caller owns it. -1 when the document could not be kept.
+// from its first byte; the caller owns it. -1 when no spool could be made for it.
 int ox_heredoc(const char *stop) {
     ox::unique_fd spool = ox::spool_open();
 
-    if (!read_document(spool.get(), stop) || !ox::spool_rewind(spool.get())) {
+    if (!spool) {
+        read_document(nullptr, stop);
+        ox_eprintf("tansy: pipe failed\n");
+        return -1;
+    }
+    ox::spool_writer writer(spool.get());
+    read_document(&writer, stop);
+    if (!ox::spool_rewind(spool.get())) {
         ox_eprintf("tansy: pipe failed\n");
         return -1;
     }

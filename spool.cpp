@@ -1,4 +1,4 @@
-// spool.cpp - unnamed temporary files that hold data until their reader runs.
+// spool.cpp - unnamed temporary files that hold data until their reader runs, and their limit.
 //
 // A spool is opened with O_TMPFILE, so it never has a name that another process could
 // open, replace or race for; where the file system or kernel refuses O_TMPFILE, mkostemp
@@ -7,8 +7,17 @@
 // or output, through dup2 (which gives the copy without the flag), and no other program of
 // the line inherits a stray copy. They are also kept above 2, because the standard
 // descriptors are never closed by their owners and a spool there would never be released.
+//
+// Every write into a spool is checked: a full file system, a file-size limit (the shell
+// ignores SIGXFSZ, so it gets EFBIG) or an I/O error stops the spool like its limit does,
+// and whoever fills it says so in one line.
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "spool.h"
@@ -59,6 +68,29 @@ int open_in(const char *dir) {
     return above_standard(fd);
 }
 
+constexpr const char *setting_name = "TANSY_PIPE_MAX";
+
+// The largest spool the setting allows, the default when it is unset, empty or not a size.
+size_t spool_max() {
+    const char *value = std::getenv(setting_name);
+    size_t bytes = default_spool_max;
+
+    if (value && *value && !parse_spool_max(value, &bytes))
+        return default_spool_max;
+    return bytes;
+}
+
+// Half the space that fd's file system has free for the shell's user; the whole size range
+// when the file system does not tell.
+size_t half_free_space(int fd) {
+    struct statvfs fs {};
+
+    if (::fstatvfs(fd, &fs) != 0)
+        return SIZE_MAX;
+    unsigned long long free_bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    return static_cast<size_t>(free_bytes / 2);
+}
+
 } // namespace
 
 unique_fd spool_open() {
@@ -82,6 +114,97 @@ unique_fd spool_reader(int spool_fd) {
 
 bool spool_rewind(int spool_fd) {
     return spool_fd >= 0 && ::lseek(spool_fd, 0, SEEK_SET) == 0;
+}
+
+bool parse_spool_max(std::string_view text, size_t *bytes) {
+    size_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end == text.data() || number == 0)
+        return false;
+    std::string_view suffix(end, static_cast<size_t>(text.data() + text.size() - end));
+    int shift = 0;
+    if (suffix == "K" || suffix == "k")
+        shift = 10;
+    else if (suffix == "M" || suffix == "m")
+        shift = 20;
+    else if (suffix == "G" || suffix == "g")
+        shift = 30;
+    else if (!suffix.empty())
+        return false;
+    if (number > (SIZE_MAX >> shift))
+        return false;
+    *bytes = number << shift;
+    return true;
+}
+
+void check_spool_max_setting() {
+    const char *value = std::getenv(setting_name);
+    size_t bytes = 0;
+
+    if (value && *value && !parse_spool_max(value, &bytes))
+        ox_eprintf("tansy: %s: not a size: %s (bytes, or a number with K, M or G); using 1G\n",
+                   setting_name, value);
+}
+
+spool_writer::spool_writer(int fd) : fd_(fd), limit_(spool_max()), limit_is_free_space_(false) {
+    size_t half = half_free_space(fd);
+    if (half < limit_) {
+        limit_ = half;
+        limit_is_free_space_ = true;
+    }
+}
+
+bool spool_writer::append(std::string_view first, std::string_view second) {
+    if (stopped_)
+        return false;
+    size_t room = limit_ - kept_;
+    if (first.size() + second.size() > room) {
+        // What does not fit is dropped, and the spool takes nothing more after it.
+        stopped_ = true;
+        first = first.substr(0, room);
+        second = second.substr(0, room - first.size());
+    }
+    iovec parts[2];
+    int left = 0;
+    for (std::string_view part : {first, second})
+        if (!part.empty())
+            parts[left++] = {const_cast<char *>(part.data()), part.size()};
+    iovec *next = parts;
+    while (left > 0) {
+        ssize_t written = ::writev(fd_, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error_ = written < 0 ? errno : EIO;
+            stopped_ = true;
+            break;
+        }
+        kept_ += static_cast<size_t>(written);
+        auto taken = static_cast<size_t>(written);
+        while (left > 0 && taken >= next->iov_len) {
+            taken -= next->iov_len;
+            next++;
+            left--;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char *>(next->iov_base) + taken;
+            next->iov_len -= taken;
+        }
+    }
+    return !stopped_;
+}
+
+const char *spool_writer::cause() const {
+    if (error_ != 0)
+        return std::strerror(error_);
+    return limit_is_free_space_ ? "half the free space" : setting_name;
+}
+
+void spool_writer::report_cut(const char *name) const {
+    // The formatted output knows no 64-bit conversion, so the count goes as text.
+    char kept[24];
+    *std::to_chars(kept, kept + sizeof kept - 1, kept_).ptr = '\0';
+    ox_eprintf("tansy: %s: output cut at %s bytes (%s)\n", name, kept, cause());
 }
 
 } // namespace ox

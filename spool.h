@@ -2,10 +2,15 @@
 //
 // A here-document, and the output of one command of a pipeline until the next command
 // runs, wait in a spool: an unnamed file in $TMPDIR (else /tmp) that no other user can
-// open, so any amount of data fits and no writer ever blocks on a reader that does not
-// exist yet.
+// open, so no writer ever blocks on a reader that does not exist yet. A spool takes at most
+// its limit, so that one runaway command can neither fill the disk nor hide that it lost
+// data: the lesser of TANSY_PIPE_MAX (1 GiB unless set) and half the space that was free
+// on its file system when the limit was taken.
 #ifndef SPOOL_H
 #define SPOOL_H
+
+#include <cstddef>
+#include <string_view>
 
 #include "unique_fd.h"
 
@@ -20,6 +25,46 @@ unique_fd spool_reader(int spool_fd);
 // Moves the spool back to its first byte, so that its reader sees the data from the
 // start. Returns false when the descriptor cannot be repositioned.
 bool spool_rewind(int spool_fd);
+
+// The largest spool when TANSY_PIPE_MAX is not set.
+constexpr size_t default_spool_max = size_t{1} << 30;
+
+// Reads a size as TANSY_PIPE_MAX gives it: a positive number of bytes, or a number with a
+// K, M or G suffix (1024-fold each). False for anything else, an overflow included.
+bool parse_spool_max(std::string_view text, size_t *bytes);
+
+// Writes one line on standard error when TANSY_PIPE_MAX is set to something that is not a
+// size; the default holds then. For start-up, so that the line is written once.
+void check_spool_max_setting();
+
+// Appends to one spool and stops for good at its limit or at the first write that the file
+// system refuses, keeping everything taken before.
+class spool_writer {
+  public:
+    // The limit is taken now, from the free space of fd's file system.
+    explicit spool_writer(int fd);
+
+    // Appends first and then second, cut where the limit falls. False, with the spool
+    // closed to further data, once the limit is reached or a write is refused.
+    bool append(std::string_view first, std::string_view second = {});
+
+    bool open() const { return !stopped_; }
+    // The bytes the spool holds.
+    size_t kept() const { return kept_; }
+    // Why the spool stopped taking data: the setting, the free space, or the system's word
+    // for the refused write.
+    const char *cause() const;
+    // Writes the line that says the spool of name's output took no more, and why.
+    void report_cut(const char *name) const;
+
+  private:
+    int fd_;
+    size_t limit_;
+    bool limit_is_free_space_;
+    size_t kept_ = 0;
+    bool stopped_ = false;
+    int error_ = 0;
+};
 
 } // namespace ox
 

@@ -203,4 +203,23 @@ TEST_F(HeredocTest, OutputFileExistsBeforeTheDocumentIsRead) {
     ::close(out);
 }
 
+// A document that outgrows its spool keeps what fitted, says so once, and is still read to
+// its delimiter.
+TEST_F(HeredocTest, DocumentOverTheLimitIsCutWithOneLine) {
+    const char *old = std::getenv("TANSY_PIPE_MAX");
+    std::string saved = old ? old : "";
+    ::setenv("TANSY_PIPE_MAX", "8", 1);
+    feed("abcdef\nghijkl\nmnop\nEND\nafter\n");
+    std::string err;
+    std::string doc = document("END", &err);
+    if (old)
+        ::setenv("TANSY_PIPE_MAX", saved.c_str(), 1);
+    else
+        ::unsetenv("TANSY_PIPE_MAX");
+
+    EXPECT_EQ(doc, "abcdef\ng");
+    EXPECT_EQ(err, "tansy: here-document: output cut at 8 bytes (TANSY_PIPE_MAX)\n");
+    EXPECT_EQ(next_line(), "after");
+}
+
 } // namespace

@@ -5,12 +5,14 @@
 // to, in the chosen directory, never on a standard descriptor, and whose reader sees all
 // the data once rewound.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +234,131 @@ TEST_F(SpoolTest, InvalidDescriptorsAreRefused) {
     EXPECT_FALSE(ox::spool_rewind(p[0]));
     ::close(p[0]);
     ::close(p[1]);
+}
+
+TEST(SpoolMax, SizesAndSuffixes) {
+    const struct {
+        const char *text;
+        bool good;
+        size_t bytes;
+    } cases[] = {
+        {"65536", true, 65536},
+        {"64K", true, 65536},
+        {"64k", true, 65536},
+        {"3M", true, 3u << 20},
+        {"2G", true, size_t{2} << 30},
+        {"1", true, 1},
+        {"", false, 0},
+        {"0", false, 0},
+        {"0K", false, 0},
+        {"K", false, 0},
+        {"-1", false, 0},
+        {"+5", false, 0},
+        {" 64K", false, 0},
+        {"64K ", false, 0},
+        {"1.5M", false, 0},
+        {"64KB", false, 0},
+        {"64KiB", false, 0},
+        {"2T", false, 0},
+        {"0x10", false, 0},
+        {"18446744073709551616", false, 0},
+        {"17179869184G", false, 0},
+    };
+    for (const auto &c : cases) {
+        size_t bytes = 7;
+        EXPECT_EQ(ox::parse_spool_max(c.text, &bytes), c.good) << '"' << c.text << '"';
+        EXPECT_EQ(bytes, c.good ? c.bytes : 7u) << '"' << c.text << '"';
+    }
+}
+
+// Sets TANSY_PIPE_MAX for one test and puts back what was there.
+class SpoolMaxSetting {
+  public:
+    explicit SpoolMaxSetting(const char *value) {
+        const char *old = std::getenv("TANSY_PIPE_MAX");
+        had_ = old != nullptr;
+        if (old)
+            old_ = old;
+        ::setenv("TANSY_PIPE_MAX", value, 1);
+    }
+    ~SpoolMaxSetting() {
+        if (had_)
+            ::setenv("TANSY_PIPE_MAX", old_.c_str(), 1);
+        else
+            ::unsetenv("TANSY_PIPE_MAX");
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST_F(SpoolTest, WriterKeepsWhatFitsUnderTheLimitAndStops) {
+    SpoolMaxSetting max("10");
+    ox::unique_fd spool = ox::spool_open();
+    ASSERT_TRUE(spool.valid());
+    ox::spool_writer writer(spool.get());
+
+    EXPECT_TRUE(writer.append("hello", "\n"));
+    EXPECT_TRUE(writer.append("wor"));
+    EXPECT_FALSE(writer.append("ld", "!\n")); // one byte over
+    EXPECT_FALSE(writer.open());
+    EXPECT_FALSE(writer.append("x")); // nothing more, even what would have fitted
+    EXPECT_EQ(writer.kept(), 10u);
+    EXPECT_STREQ(writer.cause(), "TANSY_PIPE_MAX");
+    EXPECT_EQ(tansy_test::read_all(spool.get()), "hello\nworl");
+
+    ::testing::internal::CaptureStderr();
+    writer.report_cut("yes");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tansy: yes: output cut at 10 bytes (TANSY_PIPE_MAX)\n");
+}
+
+TEST_F(SpoolTest, WriterFilledExactlyStaysOpen) {
+    SpoolMaxSetting max("4");
+    ox::unique_fd spool = ox::spool_open();
+    ox::spool_writer writer(spool.get());
+    EXPECT_TRUE(writer.append("ab", "cd"));
+    EXPECT_TRUE(writer.open());
+    EXPECT_TRUE(writer.append(""));
+    EXPECT_FALSE(writer.append("e"));
+    EXPECT_EQ(tansy_test::read_all(spool.get()), "abcd");
+}
+
+// Past the file-size limit a write is refused with EFBIG once SIGXFSZ is ignored, as the
+// shell ignores it; the spool keeps the part that was written before.
+TEST_F(SpoolTest, WriterRefusedByTheFileSystemKeepsWhatWasWritten) {
+    ox::unique_fd spool = ox::spool_open();
+    ox::spool_writer writer(spool.get());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_action = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 6;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool taken = writer.append("abcd", "efgh");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_action);
+
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(writer.kept(), 6u);
+    EXPECT_STREQ(writer.cause(), "File too large");
+    EXPECT_EQ(tansy_test::read_all(spool.get()), "abcdef");
+}
+
+TEST(SpoolMaxSetting, BadValueIsReportedOnce) {
+    for (const char *value : {"lots", "64KB", "0"}) {
+        SpoolMaxSetting max(value);
+        ::testing::internal::CaptureStderr();
+        ox::check_spool_max_setting();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("tansy: TANSY_PIPE_MAX: not a size: ") + value +
+                      " (bytes, or a number with K, M or G); using 1G\n");
+    }
+    SpoolMaxSetting good("64K");
+    ::testing::internal::CaptureStderr();
+    ox::check_spool_max_setting();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
