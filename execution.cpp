@@ -5,13 +5,17 @@
 // word is looked up (a path when it begins with '.' or '/', else through PATH) and started
 // in a child. Between two commands the output of the first waits in a spool, an unnamed
 // temporary file, because the reader does not exist yet while the writer runs: a pipe
-// would block the writer for ever once its buffer filled. Every descriptor a command used
-// is closed as soon as it ends, and its result goes into the variable "?" as decimal text.
-#include <cerrno>
+// would block the writer for ever once its buffer filled. A builtin writes into the spool
+// itself; a program writes into a pipe that the shell empties into the spool while it runs
+// (relay.cpp), so that a spool which takes no more cuts the program off as a reader that
+// quits would. Every descriptor a command used is closed as soon as it ends, and its result
+// goes into the variable "?" as decimal text.
+#include <csignal>
 #include <cstdlib>
-#include <sys/wait.h>
+#include <optional>
 #include <unistd.h>
 
+#include "relay.h"
 #include "spool.h"
 #include "tansy.h"
 #include "unique_text.h"
@@ -114,20 +118,36 @@ static int ox_own_cmd(t_list **env, t_cmd *cmd) {
     return -1;
 }
 
-// In the child: puts the command's descriptors in place and becomes the program. Nothing
-// of the shell runs after a failed start; the child ends at once with a status of its own.
-[[noreturn]] static void ox_start_child(const t_cmd *cmd, char **strs) {
-    if (dup2(cmd->fd_out, 1) >= 0 && dup2(cmd->fd_in, 0) >= 0)
+// In the child: puts the command's descriptors in place and becomes the program. The child
+// shares the shell's memory until execve, so it writes no variable and calls nothing but
+// system calls. The file-size signal that the shell ignores gets its default action back,
+// as every other signal has. Nothing of the shell runs after a failed start; the child ends
+// at once with a status of its own.
+[[noreturn]] static void ox_start_child(const t_cmd *cmd, int fd_out, char **strs) {
+    signal(SIGXFSZ, SIG_DFL);
+    if (dup2(fd_out, 1) >= 0 && dup2(cmd->fd_in, 0) >= 0)
         execve(cmd->executable, cmd->args, strs);
     _exit(start_failed_status);
 }
 
-// Starts cmd->executable in a child with the environment strings and waits for it.
+// Starts the child for cmd, with its output on fd_out; its pid, or -1. Kept apart so that
+// no variable of the caller is live across vfork, whose child runs on the caller's stack.
+static pid_t ox_spawn(const t_cmd *cmd, int fd_out, char **strs) {
+    pid_t pid = vfork();
+    if (pid == 0)
+        ox_start_child(cmd, fd_out, strs);
+    return pid;
+}
+
+// Starts cmd->executable in a child with the environment strings and waits for it. Its
+// output goes to cmd->fd_out, or, when relay is given, into the relay's pipe, which the
+// shell empties into the spool cmd->fd_out until the program and the pipe are done.
 // Returns the raw wait status, or 1 when nothing was started: a descriptor of the command
-// is -1 (its redirection has already said why), the strings cannot be built, or fork
-// fails. The strings are built before the fork so that the child does nothing but set up
-// its descriptors and start the program.
-static int ox_excutor(t_cmd *cmd, t_list **env) {
+// is -1 (its redirection has already said why), the strings cannot be built, or the child
+// cannot be made. The strings are built before the child exists, so that the child does
+// nothing but set up its descriptors and start the program; that is what makes vfork safe
+// here, and vfork spares the copy of the shell's page tables that fork makes.
+static int ox_excutor(t_cmd *cmd, t_list **env, ox::relay_pipe *relay) {
     if (cmd->fd_in == -1 || cmd->fd_out == -1)
         return 1;
     ox::unique_tab strs(env_to_strs(env));
@@ -135,17 +155,13 @@ static int ox_excutor(t_cmd *cmd, t_list **env) {
         ox_eprintf("tansy: malloc failed\n");
         return 1;
     }
-    pid_t pid = fork();
+    pid_t pid = ox_spawn(cmd, relay ? relay->write.get() : cmd->fd_out, strs.get());
     if (pid < 0)
         return 1;
-    if (pid == 0)
-        ox_start_child(cmd, strs.get());
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return 1;
-    }
-    return status;
+    if (!relay)
+        return ox::wait_status(pid);
+    relay->write.reset();
+    return ox::relay_output(pid, std::move(relay->read), cmd->fd_out, cmd->args[0]);
 }
 
 // Makes the spool that carries cmd's output to next: cmd writes into it, next reads it.
@@ -183,15 +199,24 @@ static bool ox_record_result(int result, t_list **env) {
 }
 
 // Runs one command and returns its result: a builtin's result, -1 when the word names
-// nothing that can be started, or what ox_excutor gives.
-static int ox_run_cmd(t_cmd *cmd, t_list **env) {
+// nothing that can be started, or what ox_excutor gives. A program whose output goes into
+// the spool for a next command writes through a relay pipe; nullopt after "tansy: pipe
+// failed" when that pipe cannot be made, which stops the line.
+static std::optional<int> ox_run_cmd(t_cmd *cmd, t_list **env, bool into_spool) {
     int result = ox_own_cmd(env, cmd);
     if (result != -1)
         return result;
     cmd->executable = ox_get_executable_path(cmd->executable, env);
     if (!cmd->executable)
         return -1;
-    return ox_excutor(cmd, env);
+    if (!into_spool)
+        return ox_excutor(cmd, env, nullptr);
+    ox::relay_pipe relay;
+    if (!ox::relay_open(relay)) {
+        ox_eprintf("tansy: pipe failed\n");
+        return std::nullopt;
+    }
+    return ox_excutor(cmd, env, &relay);
 }
 
 int ox_cmds_executor(t_list **cmds, t_list **env) {
@@ -202,10 +227,14 @@ int ox_cmds_executor(t_list **cmds, t_list **env) {
             close_records(node);
             return 1;
         }
-        int result = ox_run_cmd(cmd, env);
+        std::optional<int> result = ox_run_cmd(cmd, env, next != nullptr);
+        if (!result) {
+            close_records(node);
+            return 1;
+        }
         close_owned(cmd->fd_in);
         close_owned(cmd->fd_out);
-        if (!ox_record_result(result, env)) {
+        if (!ox_record_result(*result, env)) {
             close_records(node->next);
             return 1;
         }
