@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builtins/output.h"
 #include "tansy.h"
 #include "unique_text.h"
 
@@ -72,7 +73,8 @@ int check_argument(const char *str, int *check, int i) {
 
 // Writes the words of strs to fd, each followed by a space, then a newline unless flag
 // words at the start suppress it. Returns 0; returns 1 after "tansy: malloc failed" on
-// standard error, with nothing written to fd, when the joined text cannot be made.
+// standard error, with nothing written to fd, when the joined text cannot be made, and 1
+// after its message when fd refuses the output.
 int echo(int fd, char **strs) {
     // One spare byte holds the newline, so text and newline leave in a single write.
     ox::unique_text text(join_words(strs, 1));
@@ -89,8 +91,5 @@ int echo(int fd, char **strs) {
     size_t len = std::strlen(joined);
     if (!check)
         joined[len++] = '\n';
-    // A descriptor that refuses the output (say -1 after a failed redirection) is no
-    // failure of echo: a builtin's output has no failure result.
-    ox_write_all(fd, joined + start, len - static_cast<size_t>(start));
-    return 0;
+    return ox::builtin_write("echo", fd, joined + start, len - static_cast<size_t>(start));
 }

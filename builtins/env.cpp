@@ -4,9 +4,8 @@
 // their places.
 #include "builtins/listing.h"
 
-// Writes one KEY=VALUE line per variable of head to fd. Always 0: a descriptor that refuses
-// the output is no failure of the listing.
+// Writes one KEY=VALUE line per variable of head to fd. 0, or 1 after its message when fd
+// refuses the output.
 int print_env(t_list **head, int fd) {
-    ox::write_listing(head, fd, {"", "=", "\n"});
-    return 0;
+    return ox::write_listing(head, fd, {"env", "", "=", "\n"});
 }

@@ -5,9 +5,8 @@
 // lines show the values as they are, not as input to read back.
 #include "builtins/listing.h"
 
-// Writes one declaration per variable of head to fd. Always 0: a descriptor that refuses
-// the output is no failure of the listing.
+// Writes one declaration per variable of head to fd. 0, or 1 after its message when fd
+// refuses the output.
 int print_export(t_list **head, int fd) {
-    ox::write_listing(head, fd, {"declare -x ", "=\"", "\"\n"});
-    return 0;
+    return ox::write_listing(head, fd, {"export", "declare -x ", "=\"", "\"\n"});
 }

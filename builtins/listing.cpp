@@ -2,11 +2,12 @@
 //
 // A listing is assembled first and written in one go, so a large environment costs a
 // single write instead of one per byte; when no buffer can be had, the same bytes go out
-// piece by piece. A descriptor that refuses the output is no failure of the listing.
+// piece by piece, up to the first that the descriptor refuses.
 #include <cstdlib>
 #include <cstring>
 
 #include "builtins/listing.h"
+#include "builtins/output.h"
 #include "unique_text.h"
 
 namespace {
@@ -34,14 +35,17 @@ void for_each_piece(t_list **head, const ox::listing_format &format, Emit emit) 
 
 namespace ox {
 
-void write_listing(t_list **head, int fd, const listing_format &format) {
+int write_listing(t_list **head, int fd, const listing_format &format) {
     size_t len = 0;
     for_each_piece(head, format, [&len](const char *piece) { len += std::strlen(piece); });
     ox::unique_text listing(static_cast<char *>(std::malloc(len + 1)));
     if (!listing) {
-        for_each_piece(head, format,
-                       [fd](const char *piece) { ox_write_all(fd, piece, std::strlen(piece)); });
-        return;
+        int result = 0;
+        for_each_piece(head, format, [&](const char *piece) {
+            if (result == 0)
+                result = builtin_write(format.name, fd, piece, std::strlen(piece));
+        });
+        return result;
     }
     char *end = listing.get();
     for_each_piece(head, format, [&end](const char *piece) {
@@ -49,7 +53,7 @@ void write_listing(t_list **head, int fd, const listing_format &format) {
         std::memcpy(end, piece, piece_len);
         end += piece_len;
     });
-    ox_write_all(fd, listing.get(), len);
+    return builtin_write(format.name, fd, listing.get(), len);
 }
 
 } // namespace ox

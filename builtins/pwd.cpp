@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "builtins/output.h"
 #include "tansy.h"
 #include "unique_text.h"
 
@@ -33,7 +34,7 @@ char *get_pwd(int fd) {
 }
 
 // Writes the working directory and a newline to fd and returns 0; returns 1 when it
-// cannot be read, get_pwd having said so.
+// cannot be read, get_pwd having said so, or when fd refuses the output, after its message.
 int pwd(int fd) {
     ox::unique_text path(get_pwd(fd));
     if (!path)
@@ -42,6 +43,5 @@ int pwd(int fd) {
     // buffer, so the newline fits in place and path and newline leave in one write.
     size_t len = std::strlen(path.get());
     path.get()[len] = '\n';
-    ox_write_all(fd, path.get(), len + 1);
-    return 0;
+    return ox::builtin_write("pwd", fd, path.get(), len + 1);
 }

@@ -369,3 +369,28 @@ TEST_F(InTempDir, CdChangesEvenWhenItsOutputIsUnopened) {
     EXPECT_EQ(move_folder("sub", -1), 0);
     EXPECT_EQ(fs::current_path(), dir_ / "sub");
 }
+
+// Output that the descriptor refuses is reported and is the builtin's failure; /dev/full
+// refuses every write as a full disk does.
+TEST(BuiltinOutput, RefusedWriteIsReportedAndFails) {
+    env_store env({"A=1"});
+    words w({"hello"});
+    const struct {
+        const char *name;
+        std::function<int(int)> call;
+    } builtins[] = {
+        {"echo", [&](int fd) { return echo(fd, w.get()); }},
+        {"pwd", pwd},
+        {"env", [&](int fd) { return print_env(env.head, fd); }},
+        {"export", [&](int fd) { return print_export(env.head, fd); }},
+    };
+    ox::unique_fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.valid());
+    for (const auto &b : builtins) {
+        ::testing::internal::CaptureStderr();
+        int result = b.call(full.get());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("tansy: ") + b.name + ": No space left on device\n");
+        EXPECT_EQ(result, 1) << b.name;
+    }
+}
