@@ -4,11 +4,14 @@
 // one line at a time behind a prompt of the working directory. Each line passes the stages
 // in a fixed order; the first stage that fails has written its own message and ends the
 // line, never the shell.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "spool.h"
 #include "tansy.h"
 #include "unique_fd.h"
 #include "unique_text.h"
@@ -39,6 +42,18 @@ int accept_line(int count, int key) {
         }
     }
     return rl_newline(count, key);
+}
+
+// Puts the process in the shape the shell relies on. A standard descriptor that was closed
+// at start-up gets /dev/null, so that no file the shell opens later takes its number and
+// receives the prompts, the output or the messages meant for it. A write past the file-size
+// limit is refused with EFBIG instead of killing the shell, which then reports it like a
+// full disk; programs get the default action back when they start.
+void prepare_process() {
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) < 0)
+            open("/dev/null", O_RDWR);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 // Readline reads the user's key bindings first; a key that they leave ending the line is
@@ -119,6 +134,7 @@ static int ox_tansy(t_list **env, char *line) {
 int main(int ac, char **av, char **envp) {
     (void)ac;
     (void)av;
+    prepare_process();
     init_readline();
     t_list **env = init_env(envp);
     if (env == nullptr)
@@ -127,6 +143,7 @@ int main(int ac, char **av, char **envp) {
         release_env(env);
         return 1;
     }
+    ox::check_spool_max_setting();
     for (;;) {
         char *line = ox_get_user_input(env);
         if (line == nullptr) {
