@@ -1,7 +1,8 @@
 // spool_utils_test.cpp - the allocation and text routines of the spool_utils module.
 //
 // This program links the module ahead of the support library, so ox_calloc, ox_strfjoin and
-// ox_strndup below are the module's: the zero-count case tells the two ox_calloc apart.
+// ox_strndup below are the module's: the zero-count case tells the two ox_calloc apart. The
+// allocation hook stands between the module and malloc, to refuse an allocation.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <sys/types.h>
 
+#include "alloc_hook.h"
 #include "liboxx.h"
 
 extern "C" ssize_t ox_strchri(const char *str, char c);
@@ -67,6 +69,28 @@ TEST(SpoolStrfjoin, JoinsAndReleasesBothInputs) {
     ASSERT_NE(join, nullptr);
     EXPECT_STREQ(join, "");
     free(join);
+}
+
+// A copy made through the hooked allocator, so that it counts in an allocation window.
+char *hooked_copy(const char *text) {
+    char *copy = static_cast<char *>(malloc(strlen(text) + 1));
+    if (copy)
+        strcpy(copy, text);
+    return copy;
+}
+
+TEST(SpoolStrfjoin, FailedAllocationGivesNullAndKeepsBothInputs) {
+    AllocWindow window(2); // the two inputs come first, the join's block is refused
+    char *s1 = hooked_copy("ab");
+    char *s2 = hooked_copy("cde");
+    char *join = ox_strfjoin(s1, s2);
+    window.close();
+    EXPECT_EQ(join, nullptr);
+    ASSERT_EQ(window.live(), 2u) << "an input was released";
+    EXPECT_STREQ(s1, "ab");
+    EXPECT_STREQ(s2, "cde");
+    free(s1);
+    free(s2);
 }
 
 TEST(SpoolStrndup, CopiesAtMostNBytesIntoAZeroedBlock) {

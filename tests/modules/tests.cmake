@@ -31,6 +31,9 @@ function(tansy_module_test name)
 endfunction()
 
 tansy_module_test(spool_utils liboxx)
+# The allocation hook of the unit tests, to refuse one of the module's allocations.
+target_include_directories(modules_spool_utils_test PRIVATE ${TANSY_MODULE_TESTS_DIR}/../unit)
+target_link_options(modules_spool_utils_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=free)
 tansy_module_test(ox_ultoa liboxx)
 tansy_module_test(ox_getstr tansy_core liboxx)
 tansy_module_test(ox_printn liboxx)

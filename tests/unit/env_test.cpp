@@ -296,6 +296,17 @@ TEST(EnvStoreAlloc, DupReportsOnlyAFailedCopy) {
     }
 }
 
+// Start-up sets "" and "?" over values from the process environment: the store keeps the
+// new values and must release the key copies it no longer needs.
+TEST(EnvStoreAlloc, ShellVariablesOverProcessValuesLeaveNothingBehind) {
+    AllocWindow window;
+    t_list **head = make_store({"?=5", "=x", "A=1"});
+    ASSERT_NE(head, nullptr);
+    release_store(head);
+    window.close();
+    EXPECT_EQ(window.live(), 0u);
+}
+
 TEST(EnvStoreAlloc, EnvToStrsReleasesEverythingOnAnyFailure) {
     Store store({"A=1", "B=2"});
     long total = 0;
