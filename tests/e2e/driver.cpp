@@ -49,13 +49,15 @@ bool has_key(const std::vector<std::string> &env, const std::string &key) {
 }
 
 // Child side of a run: never returns.
-[[noreturn]] void exec_shell(const std::string &cwd, std::vector<std::string> env) {
+[[noreturn]] void exec_shell(const std::string &cwd, const Options &opts) {
     if (chdir(cwd.c_str()) != 0)
         _exit(125);
-    std::string bin = tansy_path();
-    char *argv[] = {bin.data(), nullptr};
+    std::vector<std::string> args = opts.launcher;
+    args.push_back(tansy_path());
+    auto argv = c_strings(args);
+    std::vector<std::string> env = opts.env;
     auto envp = c_strings(env);
-    execve(bin.c_str(), argv, envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
@@ -93,7 +95,7 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
-        exec_shell(cwd, opts.env);
+        exec_shell(cwd, opts);
     }
     close(in[0]);
     close(out[1]);
@@ -174,7 +176,7 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
     ws.ws_col = 200;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0)
-        exec_shell(cwd, opts.env);
+        exec_shell(cwd, opts);
     Result r;
     auto chunks = keystroke_chunks(input);
     size_t next = 0, seen = 0;

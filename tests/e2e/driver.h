@@ -26,6 +26,9 @@ struct Options {
     bool terminal = false; // run on a pseudo-terminal instead of pipes
     int timeout_ms = 20000;
     std::string cwd; // empty: the sandbox directory
+    // Programs the shell is started through, each running the next with the arguments
+    // after it (prlimit, unshare, sh -c '... exec "$0"'); the shell's path comes last.
+    std::vector<std::string> launcher;
 };
 
 class Sandbox {

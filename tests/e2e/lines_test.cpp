@@ -115,6 +115,14 @@ const LineCase kLines[] = {
      "tansy: Pipe must be followed and preced by a command or redirection\n"
      "tansy: Pipe must be followed and preced by a command or redirection\n"},
     {"TooManyInARow", {{"cat <<< x", ""}}, "tansy: to many < in a row"},
+    // The output side runs first: its file exists even when the input side then refuses
+    // the line, and its message comes first when both sides fail.
+    {"OutputFileMadeBeforeTheInputSideRefuses",
+     {{"echo hi > out <", ""}, {"cat out", ""}},
+     "tansy: <: must be followed by an infile\n"},
+    {"OutputSideMessageFirst",
+     {{"cat < missing > /no/such/x", ""}},
+     "tansy: /no/such/x: Permission denied\ntansy: missing: No such file or directory\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(E2E, Lines, testing::ValuesIn(kLines),

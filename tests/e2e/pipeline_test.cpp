@@ -1,0 +1,197 @@
+// pipeline_test.cpp - the data between the commands of a pipeline: its limit, refusals by
+// the file system, writers that outlive their command, and standard descriptors that the
+// shell found closed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver.h"
+
+using tansy_test::Options;
+using tansy_test::Result;
+using tansy_test::Sandbox;
+
+namespace {
+
+struct Typed {
+    std::string line;
+    std::string output; // what the commands of the line print on standard output
+};
+
+std::string transcript(const Sandbox &s, const std::vector<Typed> &typed) {
+    std::string out;
+    for (const auto &t : typed)
+        out += s.prompt() + t.line + "\n" + t.output;
+    return out + s.prompt();
+}
+
+Result type(const Sandbox &s, const std::vector<Typed> &typed, const Options &o) {
+    std::string in;
+    for (const auto &t : typed)
+        in += t.line + "\n";
+    return s.run(in, o);
+}
+
+Options with(std::vector<std::string> extra, std::vector<std::string> launcher = {}) {
+    Options o;
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
+    o.launcher = std::move(launcher);
+    return o;
+}
+
+std::string repeated(char c, size_t n) {
+    return std::string(n, c);
+}
+
+} // namespace
+
+TEST(PipelineLimit, WriterIsCutOffAndTheLineGoesOn) {
+    Sandbox s;
+    const std::vector<Typed> typed = {
+        {"yes | head -1", "y\n"},
+        {"cat /dev/zero | head -c 5 | wc -c", "5\n"},
+        {"echo $?", "0 \n"},
+        {"head -c 65536 /dev/zero | wc -c", "65536\n"}, // exactly the limit: nothing is cut
+    };
+    auto r = type(s, typed, with({"TANSY_PIPE_MAX=64K"}));
+    EXPECT_EQ(r.out, transcript(s, typed));
+    EXPECT_EQ(r.err, "tansy: yes: output cut at 65536 bytes (TANSY_PIPE_MAX)\n"
+                     "tansy: cat: output cut at 65536 bytes (TANSY_PIPE_MAX)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(PipelineLimit, SettingTakesSizesAndReportsAnythingElseOnce) {
+    const struct {
+        const char *value;
+        const char *count; // what `head -c 300000 /dev/zero | wc -c` prints
+        const char *err;
+    } cases[] = {
+        {"100000", "100000", "tansy: head: output cut at 100000 bytes (TANSY_PIPE_MAX)\n"},
+        {"100K", "102400", "tansy: head: output cut at 102400 bytes (TANSY_PIPE_MAX)\n"},
+        {"1M", "300000", ""},
+        {"", "300000", ""},
+        {"lots", "300000",
+         "tansy: TANSY_PIPE_MAX: not a size: lots (bytes, or a number with K, M or G); using "
+         "1G\n"},
+        {"1.5M", "300000",
+         "tansy: TANSY_PIPE_MAX: not a size: 1.5M (bytes, or a number with K, M or G); using "
+         "1G\n"},
+    };
+    for (const auto &c : cases) {
+        Sandbox s;
+        const std::vector<Typed> typed = {
+            {"head -c 300000 /dev/zero | wc -c", std::string(c.count) + "\n"},
+            {"head -c 300000 /dev/zero | wc -c", std::string(c.count) + "\n"},
+        };
+        auto r = type(s, typed, with({std::string("TANSY_PIPE_MAX=") + c.value}));
+        EXPECT_EQ(r.out, transcript(s, typed)) << c.value;
+        // A bad setting is said once, at start-up; a cut on every line that cuts.
+        std::string err = c.err;
+        if (err.find("output cut") != std::string::npos)
+            err += err;
+        EXPECT_EQ(r.err, err) << c.value;
+    }
+}
+
+// Under a file-size limit every spool and file the shell writes is refused past it: the
+// shell says so and goes on, instead of dying of SIGXFSZ.
+TEST(PipelineRefusal, FileSizeLimitIsReportedAndTheShellGoesOn) {
+    Sandbox s;
+    std::string line(1023, 'x');
+    std::string doc;
+    for (int i = 0; i < 10; i++)
+        doc += line + "\n";
+    const std::string big = repeated('e', 5000);
+    std::string in = "cat << E | wc -c\n" + doc + "E\n" + "echo $BIG | wc -c\n" +
+                     "echo $BIG > f\n" + "echo $?\n" + "seq 10000 | wc -l\n" + "echo alive\n";
+    auto r = s.run(in, with({"BIG=" + big}, {"prlimit", "--fsize=4096", "--"}));
+    EXPECT_NE(r.out.find("> E\n4096\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("echo $BIG | wc -c\n4096\n"), std::string::npos);
+    EXPECT_NE(r.out.find("echo $?\n1 \n"), std::string::npos);
+    EXPECT_NE(r.out.find("seq 10000 | wc -l\n1040\n"), std::string::npos);
+    EXPECT_NE(r.out.find("echo alive\nalive \n"), std::string::npos);
+    EXPECT_EQ(r.err, "tansy: here-document: output cut at 4096 bytes (File too large)\n"
+                     "tansy: echo: File too large\n"
+                     "tansy: echo: File too large\n"
+                     "tansy: seq: output cut at 4096 bytes (File too large)\n");
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(s.read("f").size(), 4096u);
+}
+
+// A spool's file system that is small or full, on a tmpfs of 1 MiB in a mount namespace of
+// the shell's own. Where the test cannot make one, it is skipped.
+TEST(PipelineRefusal, SmallAndFullFileSystems) {
+    Sandbox s;
+    std::string dir = s.path("tmp");
+    std::string probe = "mkdir -p '" + dir + "' && unshare -m -- sh -c 'mount -t tmpfs -o " +
+                        "size=1m tmpfs \"" + dir + "\"' 2>/dev/null";
+    if (std::system(probe.c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::string mount =
+        "mount -t tmpfs -o size=1m tmpfs \"" + dir + "\" && cd \"" + s.dir() + "\" && ";
+    Options small =
+        with({"TMPDIR=" + dir}, {"unshare", "-m", "--", "sh", "-c", mount + "exec \"$0\""});
+    const std::vector<Typed> half = {{"yes | head -1", "y\n"}};
+    auto r = type(s, half, small);
+    EXPECT_EQ(r.out, transcript(s, half));
+    EXPECT_EQ(r.err, "tansy: yes: output cut at 524288 bytes (half the free space)\n");
+
+    Options full = with({"TMPDIR=" + dir},
+                        {"unshare", "-m", "--", "sh", "-c",
+                         mount + "head -c 1048576 /dev/zero > \"" + dir + "/fill\"; exec \"$0\""});
+    const std::vector<Typed> none = {{"echo hello | cat", ""}, {"seq 100 | wc -l", "0\n"}};
+    r = type(s, none, full);
+    EXPECT_EQ(r.out, transcript(s, none));
+    EXPECT_EQ(r.err, "tansy: echo: No space left on device\n"
+                     "tansy: seq: output cut at 0 bytes (half the free space)\n");
+}
+
+// The next command starts when the writer has ended and every holder of its pipe has
+// closed it, so a background child's output arrives too.
+TEST(PipelineWriters, BackgroundChildOfTheWriterIsWaitedFor) {
+    Sandbox s;
+    const std::vector<Typed> typed = {
+        {"sh -c '(sleep 0.3; echo late) & echo early' | cat", "early\nlate\n"}};
+    auto r = type(s, typed, Options{});
+    EXPECT_EQ(r.out, transcript(s, typed));
+    EXPECT_EQ(r.err, "");
+}
+
+// Whatever the lines do to their spools and pipes, the shell keeps no descriptor and no
+// child of theirs.
+TEST(PipelineWriters, NothingIsLeftBehind) {
+    Sandbox s;
+    std::string helpers = tansy_test::helpers_dir();
+    std::string in = helpers + "/parent_fds > before\n";
+    for (int i = 0; i < 20; i++)
+        in += "yes | head -2 | cat > o\n"
+              "seq 100000 | wc -l | cat\n"
+              "cat < missing | wc\n"
+              "sh -c 'echo x; exit 3' | true | cat\n"
+              "echo a | nosuch | cat\n";
+    in += helpers + "/parent_fds > after\n" + helpers + "/parent_children > kids\n";
+    auto r = s.run(in, with({"TANSY_PIPE_MAX=4K"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(s.read("before").empty());
+    EXPECT_EQ(s.read("before"), s.read("after"));
+    EXPECT_EQ(s.read("kids"), "0\n");
+}
+
+// A standard descriptor closed at start-up is never taken by a file the shell opens, so
+// later prompts, output and messages do not land in the user's file.
+TEST(StandardDescriptors, ClosedAtStartUpStayOutOfTheUsersFiles) {
+    Sandbox s;
+    auto closed_out =
+        s.run("echo a > g1\necho b\npwd\n", with({}, {"sh", "-c", "exec \"$0\" >&-"}));
+    EXPECT_EQ(closed_out.status, 1);
+    EXPECT_EQ(s.read("g1"), "a \n");
+
+    auto closed_err = s.run("echo a > g2\nnosuch\ncat < missing\necho b\n",
+                            with({}, {"sh", "-c", "exec \"$0\" 2>&-"}));
+    EXPECT_EQ(closed_err.status, 1);
+    EXPECT_EQ(s.read("g2"), "a \n");
+    EXPECT_EQ(closed_err.out, s.prompt() + "echo a > g2\n" + s.prompt() + "nosuch\n" + s.prompt() +
+                                  "cat < missing\n" + s.prompt() + "echo b\nb \n" + s.prompt());
+}
