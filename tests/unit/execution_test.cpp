@@ -415,3 +415,53 @@ TEST_F(Runner, FailedSpoolStopsTheLineAndClosesEverything) {
     }
     EXPECT_EQ(open_fds(), before);
 }
+
+// A program followed by a command writes through a pipe of its own besides the spool; when
+// that pipe cannot be made, the line stops as for a spool that cannot be made.
+TEST_F(Runner, FailedRelayPipeStopsTheLineAndClosesEverything) {
+    write_file("in.txt", "data\n", fs::perms(0644));
+    const std::set<int> before = open_fds();
+    {
+        env_store env(std_path);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        set_value_by_key("?", strdup("7"), env.head);
+        int in = open("in.txt", O_RDONLY);
+        int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GT(in, 2);
+        ASSERT_GT(out, 2);
+        cmd_list list({{{"cat"}, in}, {{"cat"}, -1, out}});
+
+        ox::unique_fd err = temp_file();
+        ox::unique_fd saved_err(dup(2));
+        dup2(err.get(), 2);
+        // Room for the spool and its reader, and for one end of the pipe only.
+        int next_fd = dup(0);
+        close(next_fd);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(next_fd + 3);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        int returned = ox_cmds_executor(list.head, env.head);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        dup2(saved_err.get(), 2);
+
+        EXPECT_EQ(returned, 1);
+        EXPECT_EQ(read_all(err.get()), "tansy: pipe failed\n");
+        EXPECT_EQ(env.status(), "7");
+        EXPECT_EQ(fs::file_size("out.txt"), 0u);
+    }
+    EXPECT_EQ(open_fds(), before);
+}
+
+// A program's output into a spool stops at the spool's limit; the writer is cut off, the
+// next command reads what was kept, and the line goes on.
+TEST_F(Runner, ProgramIntoASpoolIsCutAtItsLimit) {
+    ::setenv("TANSY_PIPE_MAX", "1000", 1);
+    env_store env(std_path);
+    auto [res, out] = run_to_file({{{"yes"}, 0}, {{"wc", "-c"}, -1}, {{"cat"}, -1, out_file}}, env);
+    ::unsetenv("TANSY_PIPE_MAX");
+    EXPECT_EQ(res.returned, 0);
+    EXPECT_EQ(res.err, "tansy: yes: output cut at 1000 bytes (TANSY_PIPE_MAX)\n");
+    EXPECT_EQ(out, "1000\n");
+    EXPECT_EQ(res.status, "0");
+}
