@@ -5,8 +5,8 @@
 // included) has closed it. So the shell reads the pipe to its end and waits for the program
 // after: while the pipe is open the shell is always reading it, so the program never waits
 // on the shell, and once the pipe is done, what is left is the program's own exit. Data
-// moves through one buffer of the pipe's size, so a large output costs one read and one
-// write per buffer.
+// moves with read and write through one buffer; measured on 256 MiB, this beat splice(2)
+// into the spool, and a quarter of the pipe's size beat the whole pipe.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,7 +24,7 @@ namespace {
 // The pipe size asked for: the writer fills this much before it has to wait for the shell.
 constexpr int relay_pipe_size = 1 << 20;
 // What one read takes from the pipe at most.
-constexpr size_t relay_chunk = 1 << 20;
+constexpr size_t relay_chunk = 256 << 10;
 
 // Moves what arrives on from into the spool until the pipe's end, a read error, or the
 // first data the spool does not take, which is reported.
