@@ -3,34 +3,16 @@
 #include <sys/stat.h>
 
 #include "driver.h"
+#include "typed.h"
 
 using tansy_test::Options;
 using tansy_test::Result;
 using tansy_test::Sandbox;
+using tansy_test::transcript;
+using tansy_test::type;
+using tansy_test::Typed;
 
 namespace {
-
-struct Typed {
-    std::string line;
-    std::string output;    // what the commands of the line print on standard output
-    bool document = false; // typed at the here-document prompt
-};
-
-// The transcript of a pipe run: each prompt, the echoed line and its output, and the last
-// prompt at end of input.
-std::string transcript(const Sandbox &s, const std::vector<Typed> &typed) {
-    std::string out;
-    for (const auto &t : typed)
-        out += (t.document ? std::string("> ") : s.prompt()) + t.line + "\n" + t.output;
-    return out + s.prompt();
-}
-
-Result type(const Sandbox &s, const std::vector<Typed> &typed, const Options &o = {}) {
-    std::string in;
-    for (const auto &t : typed)
-        in += t.line + "\n";
-    return s.run(in, o);
-}
 
 struct LineCase {
     const char *name;

@@ -7,41 +7,21 @@
 #include <string>
 
 #include "driver.h"
+#include "typed.h"
 
 using tansy_test::Options;
-using tansy_test::Result;
 using tansy_test::Sandbox;
+using tansy_test::transcript;
+using tansy_test::type;
+using tansy_test::Typed;
 
 namespace {
-
-struct Typed {
-    std::string line;
-    std::string output; // what the commands of the line print on standard output
-};
-
-std::string transcript(const Sandbox &s, const std::vector<Typed> &typed) {
-    std::string out;
-    for (const auto &t : typed)
-        out += s.prompt() + t.line + "\n" + t.output;
-    return out + s.prompt();
-}
-
-Result type(const Sandbox &s, const std::vector<Typed> &typed, const Options &o) {
-    std::string in;
-    for (const auto &t : typed)
-        in += t.line + "\n";
-    return s.run(in, o);
-}
 
 Options with(std::vector<std::string> extra, std::vector<std::string> launcher = {}) {
     Options o;
     o.env.insert(o.env.end(), extra.begin(), extra.end());
     o.launcher = std::move(launcher);
     return o;
-}
-
-std::string repeated(char c, size_t n) {
-    return std::string(n, c);
 }
 
 } // namespace
@@ -102,7 +82,7 @@ TEST(PipelineRefusal, FileSizeLimitIsReportedAndTheShellGoesOn) {
     std::string doc;
     for (int i = 0; i < 10; i++)
         doc += line + "\n";
-    const std::string big = repeated('e', 5000);
+    const std::string big(5000, 'e');
     std::string in = "cat << E | wc -c\n" + doc + "E\n" + "echo $BIG | wc -c\n" +
                      "echo $BIG > f\n" + "echo $?\n" + "seq 10000 | wc -l\n" + "echo alive\n";
     auto r = s.run(in, with({"BIG=" + big}, {"prlimit", "--fsize=4096", "--"}));

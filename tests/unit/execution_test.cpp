@@ -136,6 +136,26 @@ class Runner : public ::testing::Test {
         return {r, read_all(out.get())};
     }
 
+    // Runs cmds with room for only `spare` more descriptors than the process holds, with
+    // standard error caught; the shell's limit is back in place afterwards.
+    run_result run_with_spare_fds(cmd_list &cmds, env_store &env, int spare) {
+        rlimit saved{};
+        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        ox::unique_fd err = temp_file();
+        ox::unique_fd saved_err(dup(2));
+        dup2(err.get(), 2);
+        // The lowest free descriptor is the next one opened: allow that many more.
+        int next_fd = dup(0);
+        close(next_fd);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(next_fd + spare);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        int returned = ox_cmds_executor(cmds.head, env.head);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        dup2(saved_err.get(), 2);
+        return {returned, env.status(), read_all(err.get())};
+    }
+
     void write_file(const fs::path &path, const std::string &text, fs::perms perms) {
         ox::unique_fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ASSERT_EQ(write(fd.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -382,9 +402,6 @@ TEST_F(Runner, FailedSpoolStopsTheLineAndClosesEverything) {
     const std::set<int> before = open_fds();
     {
         env_store env(std_path);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-
         // With no descriptor to spare the spool cannot be made; with one, its reader cannot.
         for (int spare : {0, 1}) {
             set_value_by_key("?", strdup("7"), env.head);
@@ -393,23 +410,11 @@ TEST_F(Runner, FailedSpoolStopsTheLineAndClosesEverything) {
             ASSERT_GT(in, 2);
             ASSERT_GT(out, 2);
             cmd_list list({{{"echo", "a"}, in}, {{"cat"}, -1, out}});
+            run_result r = run_with_spare_fds(list, env, spare);
 
-            ox::unique_fd err = temp_file();
-            ox::unique_fd saved_err(dup(2));
-            dup2(err.get(), 2);
-            // The lowest free descriptor is the next one opened: allow that many more.
-            int next_fd = dup(0);
-            close(next_fd);
-            rlimit tight = saved;
-            tight.rlim_cur = static_cast<rlim_t>(next_fd + spare);
-            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-            int returned = ox_cmds_executor(list.head, env.head);
-            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-            dup2(saved_err.get(), 2);
-
-            EXPECT_EQ(returned, 1) << spare;
-            EXPECT_EQ(read_all(err.get()), "tansy: pipe failed\n") << spare;
-            EXPECT_EQ(env.status(), "7") << spare;
+            EXPECT_EQ(r.returned, 1) << spare;
+            EXPECT_EQ(r.err, "tansy: pipe failed\n") << spare;
+            EXPECT_EQ(r.status, "7") << spare;
             EXPECT_EQ(fs::file_size("out.txt"), 0u) << spare;
         }
     }
@@ -423,31 +428,18 @@ TEST_F(Runner, FailedRelayPipeStopsTheLineAndClosesEverything) {
     const std::set<int> before = open_fds();
     {
         env_store env(std_path);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
         set_value_by_key("?", strdup("7"), env.head);
         int in = open("in.txt", O_RDONLY);
         int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GT(in, 2);
         ASSERT_GT(out, 2);
         cmd_list list({{{"cat"}, in}, {{"cat"}, -1, out}});
-
-        ox::unique_fd err = temp_file();
-        ox::unique_fd saved_err(dup(2));
-        dup2(err.get(), 2);
         // Room for the spool and its reader, and for one end of the pipe only.
-        int next_fd = dup(0);
-        close(next_fd);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(next_fd + 3);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        int returned = ox_cmds_executor(list.head, env.head);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-        dup2(saved_err.get(), 2);
+        run_result r = run_with_spare_fds(list, env, 3);
 
-        EXPECT_EQ(returned, 1);
-        EXPECT_EQ(read_all(err.get()), "tansy: pipe failed\n");
-        EXPECT_EQ(env.status(), "7");
+        EXPECT_EQ(r.returned, 1);
+        EXPECT_EQ(r.err, "tansy: pipe failed\n");
+        EXPECT_EQ(r.status, "7");
         EXPECT_EQ(fs::file_size("out.txt"), 0u);
     }
     EXPECT_EQ(open_fds(), before);
