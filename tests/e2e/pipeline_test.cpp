@@ -100,6 +100,16 @@ TEST(PipelineRefusal, FileSizeLimitIsReportedAndTheShellGoesOn) {
     EXPECT_EQ(s.read("f").size(), 4096u);
 }
 
+// The shell ignores SIGXFSZ for itself only: a program meets the limit with the signal's
+// default action, as it would started from any other shell.
+TEST(PipelineRefusal, ProgramsStartWithTheDefaultFileSizeAction) {
+    Sandbox s;
+    const std::vector<Typed> typed = {{"head -c 10000 /dev/zero > f", ""}, {"echo $?", "25 \n"}};
+    auto r = type(s, typed, with({}, {"prlimit", "--fsize=4096", "--core=0", "--"}));
+    EXPECT_EQ(r.out, transcript(s, typed));
+    EXPECT_EQ(r.err, "");
+}
+
 // A spool's file system that is small or full, on a tmpfs of 1 MiB in a mount namespace of
 // the shell's own. Where the test cannot make one, it is skipped.
 TEST(PipelineRefusal, SmallAndFullFileSystems) {
