@@ -15,6 +15,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "reader.h"
 #include "relay.h"
 #include "spool.h"
 #include "tansy.h"
@@ -155,6 +156,7 @@ static int ox_excutor(t_cmd *cmd, t_list **env, ox::relay_pipe *relay) {
         ox_eprintf("tansy: malloc failed\n");
         return 1;
     }
+    ox::reader_sync();
     pid_t pid = ox_spawn(cmd, relay ? relay->write.get() : cmd->fd_out, strs.get());
     if (pid < 0)
         return 1;

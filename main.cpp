@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <unistd.h>
 
+#include "reader.h"
 #include "spool.h"
 #include "tansy.h"
 #include "unique_fd.h"
@@ -21,9 +23,13 @@ namespace {
 // The status of the shell when a line asks it to end.
 constexpr int kLineEndsShell = 2;
 
-void release_env(t_list **env) {
+// Every way out once the environment exists: releases it and leaves standard input on the
+// first byte the shell has not used, for whatever reads it next.
+int end_shell(t_list **env, int status) {
     ox_lstclear(env, env_del);
     std::free(env);
+    ox::reader_sync();
+    return status;
 }
 
 // Accepts a line typed afresh after releasing its undo list. At the end of every line
@@ -60,6 +66,8 @@ void prepare_process() {
 // then given to accept_line, in whatever keymap they left in force, and no other key.
 void init_readline() {
     rl_readline_name = "tansy";
+    if (!isatty(STDIN_FILENO))
+        ox::reader_install(accept_line);
     rl_initialize();
     Keymap map = rl_get_keymap();
     for (int key : {'\n', '\r'})
@@ -139,22 +147,16 @@ int main(int ac, char **av, char **envp) {
     t_list **env = init_env(envp);
     if (env == nullptr)
         return 1;
-    if (create_value_by_key_dup("", "$", env) != 0 || create_value_by_key_dup("?", "0", env) != 0) {
-        release_env(env);
-        return 1;
-    }
+    if (create_value_by_key_dup("", "$", env) != 0 || create_value_by_key_dup("?", "0", env) != 0)
+        return end_shell(env, 1);
     ox::check_spool_max_setting();
     for (;;) {
         char *line = ox_get_user_input(env);
-        if (line == nullptr) {
-            release_env(env);
-            return 1;
-        }
+        if (line == nullptr)
+            return end_shell(env, 1);
         int result = ox_tansy(env, line);
         std::free(line);
-        if (result == kLineEndsShell) {
-            release_env(env);
-            return 0;
-        }
+        if (result == kLineEndsShell)
+            return end_shell(env, 0);
     }
 }

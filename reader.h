@@ -1,0 +1,31 @@
+// reader.h - how readline gets its bytes when standard input is not a terminal.
+//
+// Off a terminal the shell gives readline a byte reader of its own, so that a line costs a
+// few system calls rather than three for every byte. A regular file is read ahead in
+// blocks; anything else is read one byte at a time, so that no byte the shell has not used
+// leaves the input. Before anything else can read the input (a program the shell starts,
+// or whatever runs after the shell ends) the file is put back on the first unread byte.
+#ifndef READER_H
+#define READER_H
+
+#include <cstddef>
+
+namespace ox {
+
+// The size of one read ahead from a regular file; a longer line takes several.
+constexpr std::size_t reader_block = 16384;
+
+// Hands readline the shell's reader for standard input, which must not be a terminal, and
+// turns readline's signal handlers off. `accept` is the key function (a readline command)
+// that ends a line besides readline's own rl_newline. Call before readline is first
+// initialized.
+void reader_install(int (*accept)(int count, int key));
+
+// Puts standard input's offset back on the first byte the shell has not used, so that
+// another reader of the file gets exactly the rest. Nothing to do when the reader is not
+// installed or standard input is not read ahead.
+void reader_sync();
+
+} // namespace ox
+
+#endif
