@@ -1,9 +1,12 @@
 // timer.cpp - runs one program on a workload and reports its wall time and peak memory.
 //
-//   tansy_bench_timer [-n COUNT] [-t SECONDS] [-l LINES] -i IN -o OUT -e ERR -- PROGRAM ARGS...
+//   tansy_bench_timer [-n COUNT] [-t SECONDS] [-l LINES] [-p] -i IN -o OUT -e ERR -- PROGRAM
+//   ARGS...
 //
 // The program starts COUNT times in a row (default 1), each time with standard input read
-// from IN and standard output and error written to OUT and ERR (both emptied first). For each
+// from IN and standard output and error written to OUT and ERR (both emptied first). With
+// -p, standard input is a pipe that a child of the timer fills from IN, as fast as the
+// program takes it, so that the program reads a pipe rather than a file. For each
 // start one line goes to standard output: "wall_ns maxrss_kib status", where status is the
 // exit status, "sig N" for a signal, or "timeout" after SECONDS (default 300) had passed and
 // the program's process group was killed. The peak memory is what wait4 reports, the largest
@@ -37,6 +40,7 @@ struct Options {
     long count = 1;
     long timeout_s = 300;
     long lap = 0;
+    bool pipe_in = false;
     const char *in = nullptr;
     const char *out = nullptr;
     const char *err = nullptr;
@@ -44,14 +48,14 @@ struct Options {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: tansy_bench_timer [-n COUNT] [-t SECONDS] [-l LINES] -i IN -o OUT "
-                         "-e ERR -- PROGRAM ARGS...\n");
+    std::fprintf(stderr, "usage: tansy_bench_timer [-n COUNT] [-t SECONDS] [-l LINES] [-p] -i IN "
+                         "-o OUT -e ERR -- PROGRAM ARGS...\n");
     return 2;
 }
 
 bool parse(int ac, char **av, Options &o) {
     int opt;
-    while ((opt = getopt(ac, av, "+n:t:l:i:o:e:")) != -1) {
+    while ((opt = getopt(ac, av, "+n:t:l:pi:o:e:")) != -1) {
         switch (opt) {
         case 'n':
             o.count = std::strtol(optarg, nullptr, 10);
@@ -61,6 +65,9 @@ bool parse(int ac, char **av, Options &o) {
             break;
         case 'l':
             o.lap = std::strtol(optarg, nullptr, 10);
+            break;
+        case 'p':
+            o.pipe_in = true;
             break;
         case 'i':
             o.in = optarg;
@@ -137,15 +144,67 @@ bool copy_laps(int from, int to, long lap, long long start, long long deadline_n
     }
 }
 
+// Starts a child that copies the file at path into the write end of a fresh pipe and
+// returns the read end, or -1. The child ends when the file is copied or the reader is gone.
+int start_feeder(const char *path, pid_t &feeder) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::perror("tansy_bench_timer: pipe");
+        return -1;
+    }
+    feeder = fork();
+    if (feeder < 0) {
+        std::perror("tansy_bench_timer: fork");
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (feeder == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        close(fds[0]);
+        int in = open(path, O_RDONLY);
+        char buf[65536];
+        ssize_t n;
+        while (in >= 0 && (n = read(in, buf, sizeof buf)) > 0) {
+            for (ssize_t off = 0; off < n;) {
+                ssize_t w = write(fds[1], buf + off, static_cast<size_t>(n - off));
+                if (w <= 0)
+                    _exit(1);
+                off += w;
+            }
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    return fds[0];
+}
+
+void stop_feeder(pid_t feeder) {
+    if (feeder > 0) {
+        kill(feeder, SIGKILL);
+        waitpid(feeder, nullptr, 0);
+    }
+}
+
 // One start of the program; prints its result line. Returns false when it could not start.
 bool run_once(const Options &o) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, o.in, O_RDONLY, 0);
+    pid_t feeder = -1;
+    int feed = -1;
+    if (o.pipe_in) {
+        feed = start_feeder(o.in, feeder);
+        if (feed < 0)
+            return false;
+        posix_spawn_file_actions_adddup2(&fa, feed, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 0, o.in, O_RDONLY, 0);
+    }
     int pipefd[2] = {-1, -1};
     if (o.lap > 0) {
         if (pipe2(pipefd, O_CLOEXEC) != 0) {
             std::perror("tansy_bench_timer: pipe");
+            stop_feeder(feeder);
             return false;
         }
         posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
@@ -170,7 +229,10 @@ bool run_once(const Options &o) {
     posix_spawnattr_destroy(&attr);
     if (pipefd[1] >= 0)
         close(pipefd[1]);
+    if (feed >= 0)
+        close(feed);
     if (rc != 0) {
+        stop_feeder(feeder);
         std::fprintf(stderr, "tansy_bench_timer: %s: %s\n", o.argv[0], std::strerror(rc));
         if (pipefd[0] >= 0)
             close(pipefd[0]);
@@ -191,12 +253,14 @@ bool run_once(const Options &o) {
     long long wall = now_ns() - start;
     if (!done) {
         kill(-pid, SIGKILL);
+        stop_feeder(feeder);
         wait4(pid, &status, 0, &ru);
         std::printf("%lld %ld timeout\n", wall, ru.ru_maxrss);
         return true;
     }
     // Children that outlived the program must not spill into the next measurement.
     kill(-pid, SIGKILL);
+    stop_feeder(feeder);
     if (WIFEXITED(status))
         std::printf("%lld %ld %d\n", wall, ru.ru_maxrss, WEXITSTATUS(status));
     else
