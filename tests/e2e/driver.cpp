@@ -84,13 +84,32 @@ bool read_some(int fd, std::string &into) {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// An unnamed file that holds content, open for reading at its start; -1 on failure.
+int input_file(const std::string &content) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tansy-input-XXXXXX";
+    int fd = mkstemp(templ.data());
+    if (fd < 0) {
+        ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+        return -1;
+    }
+    unlink(templ.c_str());
+    if (write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0)
+        ADD_FAILURE() << "input file: " << std::strerror(errno);
+    return fd;
+}
+
 Result run_pipes(const std::string &input, const Options &opts, const std::string &cwd) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err))
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    int file = opts.file_input ? input_file(input) : -1;
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
+        dup2(file >= 0 ? file : in[0], 0);
+        if (file >= 0)
+            close(file);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
@@ -102,10 +121,12 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
     close(err[1]);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
 
+    if (file >= 0)
+        close(file);
     Result r;
     size_t written = 0;
     int to_shell = in[1];
-    if (input.empty()) {
+    if (input.empty() || opts.file_input) {
         close(to_shell);
         to_shell = -1;
     }

@@ -1,8 +1,8 @@
 // driver.h - runs the built shell as a user would, and returns what it printed.
 //
 // Each Sandbox is a fresh temporary directory that the shell starts in, with a controlled
-// environment. Input goes in through a pipe (readline then echoes every prompt and line on
-// standard output) or through a pseudo-terminal, always under a time-out.
+// environment. Input goes in through a pipe or a regular file (readline then echoes every
+// prompt and line on standard output) or through a pseudo-terminal, always under a time-out.
 #ifndef TANSY_TEST_DRIVER_H
 #define TANSY_TEST_DRIVER_H
 
@@ -24,6 +24,8 @@ struct Options {
     // The whole process environment of the shell. The default is a plain PATH.
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
     bool terminal = false; // run on a pseudo-terminal instead of pipes
+    // Standard input is an unnamed regular file that holds the input, instead of a pipe.
+    bool file_input = false;
     int timeout_ms = 20000;
     std::string cwd; // empty: the sandbox directory
     // Programs the shell is started through, each running the next with the arguments
