@@ -15,6 +15,7 @@
 #include "reader.h"
 #include "spool.h"
 #include "tansy.h"
+#include "terminal.h"
 #include "unique_fd.h"
 #include "unique_text.h"
 
@@ -68,6 +69,7 @@ void init_readline() {
     rl_readline_name = "tansy";
     if (!isatty(STDIN_FILENO))
         ox::reader_install(accept_line);
+    ox::terminal_defaults();
     rl_initialize();
     Keymap map = rl_get_keymap();
     for (int key : {'\n', '\r'})
@@ -150,10 +152,13 @@ int main(int ac, char **av, char **envp) {
     if (create_value_by_key_dup("", "$", env) != 0 || create_value_by_key_dup("?", "0", env) != 0)
         return end_shell(env, 1);
     ox::check_spool_max_setting();
+    ox::terminal_session terminal(env);
     for (;;) {
+        terminal.before_prompt();
         char *line = ox_get_user_input(env);
         if (line == nullptr)
             return end_shell(env, 1);
+        terminal.line_read();
         int result = ox_tansy(env, line);
         std::free(line);
         if (result == kLineEndsShell)

@@ -1,0 +1,314 @@
+// completion.cpp - what the Tab key completes at the terminal.
+//
+// Readline's own idea of a word (text between break characters, with backslashes and
+// quotes of its own reckoning) is not the shell's, which knows no escape and lets quotes
+// hold blanks and operators inside one word. So the shell finds the word itself: before
+// readline looks for break characters, the word-break hook moves the cursor back to where
+// the shell's word begins, which readline then takes as the start of the text to replace.
+// Readline's quoting and directory marks stay off; each match is already the whole word as
+// it will stand, quoted the shell's way, and the list shown for several matches is the
+// plain names. The readline callbacks receive nothing of the shell's, so the completer
+// they serve is the one file-local pointer below.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <readline/readline.h>
+#include <sys/stat.h>
+
+#include "completion.h"
+#include "quoting.h"
+#include "unique_text.h"
+#include "utils/quote_state.h"
+
+namespace {
+
+// The completer whose lifetime readline's completion hooks are installed for.
+ox::completer *installed = nullptr;
+
+// The words the runner takes as builtins.
+constexpr const char *kBuiltins[] = {"cd", "echo", "env", "exit", "export", "pwd"};
+
+constexpr bool ends_word(char c) {
+    return c == ' ' || c == '<' || c == '>' || c == '|';
+}
+
+// Where the word before the cursor begins, and whether it stands where a command word
+// goes: first after the start of the line or a bar, redirections and their files aside.
+struct word_place {
+    size_t start = 0;
+    bool command = true;
+};
+
+word_place place_of(std::string_view line) {
+    word_place at;
+    bool target = false; // the next word names a redirection's file
+    int state = OX_NO_QUOTE;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (state == OX_NO_QUOTE && ends_word(c)) {
+            if (i > at.start) {
+                if (target)
+                    target = false;
+                else
+                    at.command = false;
+            }
+            if (c == '|')
+                at.command = true;
+            target = c == '<' || c == '>' || (target && c == ' ');
+            at.start = i + 1;
+        }
+        state = ox::quote_after(state, c);
+    }
+    at.command = at.command && !target;
+    return at;
+}
+
+// The index of the $ whose name the word ends in, or npos: the word's last $ outside
+// single quotes, when nothing after it ends a name or would open a quote.
+size_t open_reference(std::string_view word) {
+    size_t at = std::string_view::npos;
+    int state = OX_NO_QUOTE;
+    for (size_t i = 0; i < word.size(); i++) {
+        if (word[i] == '$' && state != OX_SINGLE_QUOTE)
+            at = i;
+        state = ox::quote_after(state, word[i]);
+    }
+    if (at == std::string_view::npos || word.find_first_of(" $\"'", at + 1) != word.npos)
+        return std::string_view::npos;
+    return at;
+}
+
+// A variable that a reference can name as it stands, inside double quotes or not.
+bool nameable(const char *key) {
+    return key[0] != '\0' && std::strpbrk(key, " $\"'<>|") == nullptr;
+}
+
+bool add_variables(t_list **env, std::string_view prefix, ox::text_list &names) {
+    for (t_list *node = *env; node != nullptr && node->next != nullptr; node = node->next) {
+        const char *key = static_cast<const char *>(static_cast<t_env *>(node->content)->key);
+        if (nameable(key) && std::string_view(key).starts_with(prefix) &&
+            !names.push(ox_strdup(key)))
+            return false;
+    }
+    return true;
+}
+
+bool add_commands(t_list **env, ox::path_cache &cache, std::string_view prefix,
+                  ox::text_list &names) {
+    for (const char *word : kBuiltins)
+        if (std::string_view(word).starts_with(prefix) && !names.push(ox_strdup(word)))
+            return false;
+    return cache.find(get_value_by_key("PATH", env), prefix, names);
+}
+
+// File names that begin with prefix, as readline's file-name completion finds them (its
+// settings for case and hidden files apply, and '~' is expanded); a directory ends in '/'.
+bool add_files(const char *prefix, ox::text_list &names) {
+    for (int state = 0;; state = 1) {
+        char *name = rl_filename_completion_function(prefix, state);
+        if (name == nullptr)
+            return true;
+        struct stat st;
+        if (stat(name, &st) == 0 && S_ISDIR(st.st_mode) && name[std::strlen(name) - 1] != '/') {
+            char *dir = ox_strmerger(2, name, "/");
+            std::free(name);
+            name = dir;
+        }
+        if (!names.push(name))
+            return false;
+    }
+}
+
+// The word being completed, and what it stands for so far.
+struct typed_word {
+    std::string_view word;  // as it stands in the line
+    std::string_view value; // what it stands for: expanded, unquoted
+    bool plain;             // value is word itself, so the word may be written afresh
+};
+
+// The whole word for name. A name that goes on from what was typed keeps the typed text
+// and adds the rest; a name that does not (a '~' expanded, another case), or a word with
+// nothing the user chose to write in a particular way, is written afresh.
+char *word_for(const typed_word &typed, std::string_view name, bool close) {
+    if (!typed.plain && name.starts_with(typed.value))
+        return ox::quote_onto(typed.word, name.substr(typed.value.size()), close);
+    return ox::quote_onto({}, name, close);
+}
+
+// The longest beginning that all the names share; names is sorted.
+std::string_view common_part(const ox::text_list &names) {
+    std::string_view first = names[0], last = names[names.size() - 1];
+    size_t n = 0;
+    while (n < first.size() && n < last.size() && first[n] == last[n])
+        n++;
+    return first.substr(0, n);
+}
+
+enum class kind { variables, commands, files };
+
+// What the list shows for name.
+char *shown_as(kind k, const char *name) {
+    if (k == kind::variables)
+        return ox_strmerger(2, "$", name);
+    if (k == kind::commands)
+        return ox_strdup(name);
+    std::string_view path = name;
+    size_t slash = path.substr(0, path.size() - 1).rfind('/');
+    return ox_strdup(slash == path.npos ? name : name + slash + 1);
+}
+
+// Fills out and shown from the sorted, distinct names. False when memory runs out.
+bool make_matches(kind k, const typed_word &typed, const ox::text_list &names,
+                  ox::completion &out, ox::text_list &shown) {
+    ox::text_list matches;
+    if (names.size() == 1) {
+        std::string_view name = names[0];
+        bool dir = k == kind::files && name.ends_with('/');
+        out.ends_word = !dir;
+        // A directory leaves its quote open, for the name inside it to follow.
+        if (!matches.push(word_for(typed, name, !dir)))
+            return false;
+        out.matches = matches.release();
+        return true;
+    }
+    std::string_view common = common_part(names);
+    char *first = common.starts_with(typed.value) || common.size() > typed.value.size()
+                      ? word_for(typed, common, false)
+                      : ox::text_of(typed.word);
+    if (!matches.push(first) || !shown.push(ox_strdup("")))
+        return false;
+    for (char *name : names)
+        if (!matches.push(word_for(typed, name, true)) || !shown.push(shown_as(k, name)))
+            return false;
+    out.matches = matches.release();
+    return true;
+}
+
+bool has_quote(std::string_view word) {
+    return word.find_first_of("'\"") != word.npos;
+}
+
+bool out_of_memory() {
+    ox_eprintf("tansy: malloc failed\n");
+    return false;
+}
+
+// Fills out and shown for the word that ends line. False after the allocation message.
+bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox::completion &out,
+                  ox::text_list &shown) {
+    word_place at = place_of(line);
+    std::string_view word = line.substr(at.start);
+    out.start = at.start;
+    ox::text_list names;
+    kind k = kind::variables;
+    ox::unique_text value;
+    bool plain = false;
+    size_t ref = open_reference(word);
+    if (ref != std::string_view::npos) {
+        value.reset(ox::text_of(word.substr(ref + 1)));
+        if (!value || !add_variables(env, value.get(), names))
+            return out_of_memory();
+    } else {
+        // The value's own failure has been reported where it was met.
+        value.reset(ox::word_value(env, word));
+        if (!value)
+            return false;
+        plain = !has_quote(word) && word == value.get();
+        k = at.command && std::strchr(value.get(), '/') == nullptr ? kind::commands : kind::files;
+        if (k == kind::commands ? !add_commands(env, cache, value.get(), names)
+                                : !add_files(value.get(), names))
+            return out_of_memory();
+    }
+    if (names.empty())
+        return true;
+    names.sort_unique();
+    if (!make_matches(k, {word, value.get(), plain}, names, out, shown))
+        return out_of_memory();
+    return true;
+}
+
+} // namespace
+
+namespace ox {
+
+bool complete_word(t_list **env, path_cache &cache, std::string_view line, completion &out,
+                   text_list &shown) {
+    shown.clear();
+    out = {};
+    if (find_matches(env, cache, line, out, shown))
+        return true;
+    shown.clear();
+    return false;
+}
+
+completer::completer(t_list **env) : env_(env) {
+    installed = this;
+    rl_attempted_completion_function = attempt;
+    rl_completion_word_break_hook = word_break;
+    rl_completion_display_matches_hook = display;
+    rl_completer_word_break_characters = " <>|";
+    rl_completer_quote_characters = nullptr;
+    // The matches come sorted by name; sorted again as quoted words, they would no longer
+    // line up with the names that the list shows.
+    rl_sort_completion_matches = 0;
+    // The shell never expands '~', so a file name is completed with it expanded.
+    rl_variable_bind("expand-tilde", "on");
+}
+
+completer::~completer() {
+    rl_attempted_completion_function = nullptr;
+    rl_completion_word_break_hook = nullptr;
+    rl_completion_display_matches_hook = nullptr;
+    installed = nullptr;
+}
+
+// Readline takes the text to complete from the cursor back to a break character; the
+// shell's word may hold blanks and operators inside quotes, so the cursor is put at the
+// start of that word, where readline's search then ends.
+char *completer::word_break() {
+    size_t start = place_of(std::string_view(rl_line_buffer, rl_point)).start;
+    if (start < static_cast<size_t>(rl_point))
+        rl_point = static_cast<int>(start);
+    return nullptr;
+}
+
+char **completer::attempt(const char *, int start, int end) {
+    rl_attempted_completion_over = 1;
+    completion c;
+    bool found = complete_word(installed->env_, installed->cache_,
+                               std::string_view(rl_line_buffer, end), c, installed->shown_);
+    // File-name completion asks readline to treat the matches as file names; they are
+    // whole words already.
+    rl_filename_completion_desired = 0;
+    if (!found || c.start != static_cast<size_t>(start)) {
+        ox_freer_tab(c.matches);
+        return nullptr;
+    }
+    rl_completion_suppress_append = !c.ends_word;
+    return c.matches;
+}
+
+// Lists the plain names for the matches, asking first when there are many, as readline
+// does for its own list.
+void completer::display(char **matches, int count, int) {
+    text_list &shown = installed->shown_;
+    char **list = shown.size() == static_cast<size_t>(count) + 1 ? shown.begin() : matches;
+    int width = 0;
+    for (int i = 1; i <= count; i++)
+        width = std::max(width, static_cast<int>(std::strlen(list[i])));
+    if (rl_completion_query_items > 0 && count >= rl_completion_query_items) {
+        rl_crlf();
+        std::fprintf(rl_outstream, "Display all %d possibilities? (y or n)", count);
+        std::fflush(rl_outstream);
+        int key = rl_read_key();
+        if (key != 'y' && key != 'Y' && key != ' ') {
+            rl_crlf();
+            rl_forced_update_display();
+            return;
+        }
+    }
+    rl_display_match_list(list, count, width);
+    rl_forced_update_display();
+}
+
+} // namespace ox

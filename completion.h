@@ -1,0 +1,52 @@
+// completion.h - completing the word before the cursor at the terminal.
+#ifndef COMPLETION_H
+#define COMPLETION_H
+
+#include <string_view>
+
+#include "path_cache.h"
+#include "tansy.h"
+#include "text_list.h"
+
+namespace ox {
+
+// What completing one word gives, in the form readline takes.
+struct completion {
+    size_t start = 0;         // where the word begins in the line
+    char **matches = nullptr; // what replaces the word, then each match; null for none
+    bool ends_word = false;   // one match, which ends the word: a blank may follow
+};
+
+// Completes the word that ends line (the line up to the cursor). The first word of a
+// command, at the start of the line or after a bar, completes the builtins and the
+// programs of PATH, or paths once it holds a '/'; a word whose last reference is still
+// being typed completes the names of the variables of env; every other word completes file
+// names, with '~' expanded. Each match is the whole word as it will stand, quoted so that
+// the shell reads back the name: what was typed is kept when the match goes on from it.
+// shown receives what to list for each match, matches[0]'s place included. False after
+// the allocation message.
+bool complete_word(t_list **env, path_cache &cache, std::string_view line, completion &out,
+                   text_list &shown);
+
+// Completion at the terminal for as long as the object lives: it installs readline's
+// completion hooks, which reach it through the one completer installed.
+class completer {
+  public:
+    explicit completer(t_list **env);
+    ~completer();
+    completer(const completer &) = delete;
+    completer &operator=(const completer &) = delete;
+
+  private:
+    static char *word_break();
+    static char **attempt(const char *text, int start, int end);
+    static void display(char **matches, int count, int width);
+
+    t_list **env_;
+    path_cache cache_;
+    text_list shown_; // what the last completion lists, in the order of its matches
+};
+
+} // namespace ox
+
+#endif

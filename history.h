@@ -1,0 +1,34 @@
+// history.h - the history kept in a file from one session at the terminal to the next.
+#ifndef HISTORY_H
+#define HISTORY_H
+
+#include "tansy.h"
+#include "unique_text.h"
+
+namespace ox {
+
+class history_file {
+  public:
+    // No file.
+    history_file() = default;
+    // The file that env names: TANSY_HISTFILE, else tansy/history under XDG_STATE_HOME or
+    // under HOME's .local/state. Missing directories are made (mode 0700) and a missing
+    // file (mode 0600), and the file is read into readline's history and cut to its last
+    // lines. No file when TANSY_HISTFILE is empty or no place is known; none after one
+    // warning when the file cannot be made or read.
+    explicit history_file(t_list **env);
+
+    // Appends the newest entry of readline's history to the file. When that fails the one
+    // warning is given and the file is left alone for the rest of the session.
+    void append_last();
+
+  private:
+    void give_up(int err);
+
+    unique_text path_; // null while there is no file
+    unsigned long appended_ = 0;
+};
+
+} // namespace ox
+
+#endif

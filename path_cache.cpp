@@ -1,0 +1,180 @@
+// path_cache.cpp - the names that complete a command word, read once per PATH directory.
+//
+// A completion on the command word must answer at once even with thousands of programs on
+// PATH, and reading a directory costs a stat of every entry in it. So each directory's
+// executable names are kept, sorted, and read again only when the directory changes:
+// one stat per directory per completion tells. Adding or removing an entry moves a
+// directory's modification time; a directory that moved within the last seconds may
+// change again within the same tick of the file system's clock, so such a reading is used
+// once and not trusted for the next completion. A program whose mode alone changes is
+// seen once its directory changes next.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <utility>
+#include <sys/stat.h>
+
+#include "liboxx/liboxx.h"
+#include "path_cache.h"
+
+namespace ox {
+
+// One directory of PATH and the names last read from it.
+struct path_listing {
+    char *dir = nullptr; // the PATH entry as written, owned
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    bool settled = false; // names were read from dev, ino at mtime and may be used again
+    text_list names;      // sorted
+
+    ~path_listing() { std::free(dir); }
+};
+
+} // namespace ox
+
+namespace {
+
+// How long after its last change a directory may still change within the same clock tick.
+constexpr time_t kUnsettledSeconds = 2;
+
+bool recent(const timespec &t) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - t.tv_sec < kUnsettledSeconds;
+}
+
+bool unchanged(const ox::path_listing &l, const struct stat &st) {
+    return l.settled && l.dev == st.st_dev && l.ino == st.st_ino &&
+           l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// A regular file, or a link to one, that some class of user may execute.
+bool is_program(int dir_fd, const dirent *entry) {
+    if (entry->d_type == DT_DIR)
+        return false;
+    struct stat st;
+    return fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+// Reads the executable names of dir into names, sorted. False when memory runs out.
+bool read_names(DIR *dir, ox::text_list &names) {
+    int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (is_program(fd, entry) && !names.push(ox_strdup(entry->d_name)))
+            return false;
+    }
+    names.sort();
+    return true;
+}
+
+// Brings the listing up to date with its directory; one that cannot be read has no
+// names. False when memory runs out.
+bool refresh(ox::path_listing &l) {
+    struct stat st;
+    if (stat(l.dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        l.names.clear();
+        l.settled = false;
+        return true;
+    }
+    if (unchanged(l, st))
+        return true;
+    l.names.clear();
+    l.settled = false;
+    DIR *dir = opendir(l.dir);
+    if (dir == nullptr)
+        return true;
+    bool read = read_names(dir, l.names);
+    closedir(dir);
+    if (!read) {
+        l.names.clear();
+        return false;
+    }
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.settled = !recent(st.st_mtim);
+    return true;
+}
+
+// Calls take with each non-empty entry of a PATH value, in order, while it returns true.
+template <class Take>
+bool each_entry(std::string_view path, Take take) {
+    while (!path.empty()) {
+        size_t colon = path.find(':');
+        std::string_view dir = path.substr(0, colon);
+        if (!dir.empty() && !take(dir))
+            return false;
+        path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
+    }
+    return true;
+}
+
+// Copies into out the names of l that begin with prefix. False when memory runs out.
+bool add_matches(const ox::path_listing &l, std::string_view prefix, ox::text_list &out) {
+    auto first = std::lower_bound(l.names.begin(), l.names.end(), prefix,
+                                  [](const char *name, std::string_view p) { return std::string_view(name) < p; });
+    for (auto it = first; it != l.names.end() && std::string_view(*it).starts_with(prefix); ++it)
+        if (!out.push(ox_strdup(*it)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace ox {
+
+path_cache::path_cache() = default;
+
+path_cache::~path_cache() {
+    std::free(path_);
+}
+
+// Makes the listings those of path's directories, in order, empty entries skipped; kept
+// as they are while path stays the same. False when memory runs out.
+bool path_cache::use_path(const char *path) {
+    if (path_ != nullptr && std::strcmp(path_, path) == 0)
+        return true;
+    std::free(path_);
+    path_ = nullptr;
+    dirs_.reset();
+    count_ = 0;
+    size_t entries = 0;
+    each_entry(path, [&](std::string_view) {
+        entries++;
+        return true;
+    });
+    std::unique_ptr<path_listing[]> dirs(new (std::nothrow) path_listing[entries]);
+    if (!dirs)
+        return false;
+    size_t n = 0;
+    bool copied = each_entry(path, [&](std::string_view dir) {
+        dirs[n].dir = ox_strndup(dir.data(), dir.size());
+        return dirs[n++].dir != nullptr;
+    });
+    path_ = ox_strdup(path);
+    if (!copied || path_ == nullptr)
+        return false;
+    dirs_ = std::move(dirs);
+    count_ = entries;
+    return true;
+}
+
+bool path_cache::find(const char *path, std::string_view prefix, text_list &names) {
+    if (path == nullptr)
+        return true;
+    if (!use_path(path))
+        return false;
+    for (size_t i = 0; i < count_; i++)
+        if (!refresh(dirs_[i]) || !add_matches(dirs_[i], prefix, names))
+            return false;
+    return true;
+}
+
+} // namespace ox

@@ -1,0 +1,143 @@
+// quoting.cpp - the quoting that completion puts around the names it inserts.
+//
+// The shell has no escape character: a name reaches a command unchanged only inside quotes
+// that protect each of its characters. Single quotes protect everything but a single quote,
+// double quotes everything but a double quote and a $ (which they expand), and adjacent
+// quoted stretches join into one word. So a name is written as one or more quoted
+// stretches, switching kind only where a character needs the other one: "it's "'$5' for
+// the name it's $5. A quote opens at the start of the name when anything in it needs one,
+// which keeps the common case to a single pair around the whole name.
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "quoting.h"
+#include "text_list.h"
+#include "unique_text.h"
+#include "utils/quote_state.h"
+
+namespace {
+
+// What a character needs to reach a command unchanged.
+enum class need { nothing, quotes, single_quotes, double_quotes };
+
+constexpr need need_of(char c) {
+    switch (c) {
+    case '\'':
+        return need::double_quotes;
+    case '"':
+    case '$':
+        return need::single_quotes;
+    case ' ':
+    case '<':
+    case '>':
+    case '|':
+        return need::quotes;
+    default:
+        return need::nothing;
+    }
+}
+
+constexpr bool fits(char c, int state) {
+    switch (need_of(c)) {
+    case need::nothing:
+        return true;
+    case need::quotes:
+        return state != OX_NO_QUOTE;
+    case need::single_quotes:
+        return state == OX_SINGLE_QUOTE;
+    case need::double_quotes:
+        return state == OX_DOUBLE_QUOTE;
+    }
+    return false;
+}
+
+constexpr char quote_char(int state) {
+    return state == OX_SINGLE_QUOTE ? '\'' : '"';
+}
+
+// The quote to open before rest: the kind that its first character needing one kind asks
+// for, single quotes when none does.
+constexpr int kind_for(std::string_view rest) {
+    for (char c : rest) {
+        if (need_of(c) == need::double_quotes)
+            return OX_DOUBLE_QUOTE;
+        if (need_of(c) == need::single_quotes)
+            return OX_SINGLE_QUOTE;
+    }
+    return OX_SINGLE_QUOTE;
+}
+
+// The text being made, only measured while out is null.
+struct sink {
+    char *out = nullptr;
+    size_t size = 0;
+    void put(char c) {
+        if (out)
+            out[size] = c;
+        size++;
+    }
+};
+
+void write_quoted(sink &text, std::string_view typed, std::string_view name, bool close) {
+    for (char c : typed)
+        text.put(c);
+    int state = ox_is_in_quote(typed.data(), typed.size());
+    // Up to this index a quote is needed; past it the name is plain.
+    size_t last = name.size();
+    while (last > 0 && need_of(name[last - 1]) == need::nothing)
+        last--;
+    for (size_t i = 0; i < name.size(); i++) {
+        if (state == OX_NO_QUOTE && i < last) {
+            state = kind_for(name.substr(i));
+            text.put(quote_char(state));
+        } else if (!fits(name[i], state)) {
+            text.put(quote_char(state));
+            state = kind_for(name.substr(i));
+            text.put(quote_char(state));
+        }
+        text.put(name[i]);
+    }
+    if (close && state != OX_NO_QUOTE)
+        text.put(quote_char(state));
+}
+
+} // namespace
+
+namespace ox {
+
+char *quote_onto(std::string_view typed, std::string_view name, bool close) {
+    sink measure;
+    write_quoted(measure, typed, name, close);
+    sink text{static_cast<char *>(std::malloc(measure.size + 1))};
+    if (text.out == nullptr)
+        return nullptr;
+    write_quoted(text, typed, name, close);
+    text.out[text.size] = '\0';
+    return text.out;
+}
+
+char *word_value(t_list **env, std::string_view word) {
+    ox::unique_text copy(text_of(word));
+    if (!copy) {
+        ox_eprintf("tansy: malloc failed\n");
+        return nullptr;
+    }
+    ox::unique_text value(ox_env_filler(env, copy.get()));
+    if (!value)
+        return nullptr;
+    // A quote still open is closed where the word ends, as its writer will close it.
+    int state = ox_is_in_quote(value.get(), std::strlen(value.get()));
+    if (state != OX_NO_QUOTE) {
+        const char closing[2] = {quote_char(state), '\0'};
+        ox::unique_text closed(ox_strmerger(2, value.get(), closing));
+        if (!closed) {
+            ox_eprintf("tansy: malloc failed\n");
+            return nullptr;
+        }
+        value = std::move(closed);
+    }
+    return ox_quote_remover(value.release());
+}
+
+} // namespace ox

@@ -1,0 +1,27 @@
+// quoting.h - writing a name as a word that the shell reads back as that name, and reading
+// back what a word being typed stands for.
+#ifndef QUOTING_H
+#define QUOTING_H
+
+#include <string_view>
+
+#include "tansy.h"
+
+namespace ox {
+
+// A new text: typed, kept as it is, followed by name written so that the whole reads back
+// as what typed stands for followed by name, byte for byte. Characters that the shell would
+// take apart, expand or pair (a blank, <, >, |, $ and both quotes) go inside quotes: single
+// quotes, or double quotes for a single quote. A quote left open at the end of typed goes
+// on holding what it can. With close, the word ends outside quotes; without, a quote
+// opened or left open stays open for more to follow. Null when memory runs out.
+char *quote_onto(std::string_view typed, std::string_view name, bool close);
+
+// What the word being typed stands for, as a new text: its references expanded and its
+// quotes removed, as the shell will read it once any quote left open is closed. Null after
+// the allocation message.
+char *word_value(t_list **env, std::string_view word);
+
+} // namespace ox
+
+#endif

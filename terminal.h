@@ -1,0 +1,37 @@
+// terminal.h - what the shell does only when its standard input is a terminal.
+#ifndef TERMINAL_H
+#define TERMINAL_H
+
+#include <optional>
+
+#include "completion.h"
+#include "history.h"
+#include "tansy.h"
+
+namespace ox {
+
+// Sets the line editor's defaults that the user's inputrc may still change, so it runs
+// before readline reads that file: pasted text is taken as typed.
+void terminal_defaults();
+
+// Completion, the history file and the window size, for a session at a terminal; none of
+// it when standard input is anything else. Made once the line editor and the variables
+// exist.
+class terminal_session {
+  public:
+    explicit terminal_session(t_list **env);
+
+    // Before each prompt: the terminal may have been resized while a program ran.
+    void before_prompt();
+    // After each line read at the prompt.
+    void line_read();
+
+  private:
+    bool on_;
+    std::optional<completer> completer_;
+    history_file history_;
+};
+
+} // namespace ox
+
+#endif
