@@ -158,8 +158,8 @@ char *shown_as(kind k, const char *name) {
 }
 
 // Fills out and shown from the sorted, distinct names. False when memory runs out.
-bool make_matches(kind k, const typed_word &typed, const ox::text_list &names,
-                  ox::completion &out, ox::text_list &shown) {
+bool make_matches(kind k, const typed_word &typed, const ox::text_list &names, ox::completion &out,
+                  ox::text_list &shown) {
     ox::text_list matches;
     if (names.size() == 1) {
         std::string_view name = names[0];

@@ -14,8 +14,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 
 #include "liboxx/liboxx.h"
 #include "path_cache.h"
@@ -118,8 +118,9 @@ bool each_entry(std::string_view path, Take take) {
 
 // Copies into out the names of l that begin with prefix. False when memory runs out.
 bool add_matches(const ox::path_listing &l, std::string_view prefix, ox::text_list &out) {
-    auto first = std::lower_bound(l.names.begin(), l.names.end(), prefix,
-                                  [](const char *name, std::string_view p) { return std::string_view(name) < p; });
+    auto first = std::lower_bound(
+        l.names.begin(), l.names.end(), prefix,
+        [](const char *name, std::string_view p) { return std::string_view(name) < p; });
     for (auto it = first; it != l.names.end() && std::string_view(*it).starts_with(prefix); ++it)
         if (!out.push(ox_strdup(*it)))
             return false;

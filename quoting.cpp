@@ -9,10 +9,8 @@
 // which keeps the common case to a single pair around the whole name.
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "quoting.h"
-#include "text_list.h"
 #include "unique_text.h"
 #include "utils/quote_state.h"
 
@@ -118,26 +116,20 @@ char *quote_onto(std::string_view typed, std::string_view name, bool close) {
 }
 
 char *word_value(t_list **env, std::string_view word) {
-    ox::unique_text copy(text_of(word));
-    if (!copy) {
+    // A quote still open is closed where the word ends, as its writer will close it.
+    int state = ox_is_in_quote(word.data(), word.size());
+    ox::unique_text closed(static_cast<char *>(std::malloc(word.size() + 2)));
+    if (!closed) {
         ox_eprintf("tansy: malloc failed\n");
         return nullptr;
     }
-    ox::unique_text value(ox_env_filler(env, copy.get()));
-    if (!value)
-        return nullptr;
-    // A quote still open is closed where the word ends, as its writer will close it.
-    int state = ox_is_in_quote(value.get(), std::strlen(value.get()));
-    if (state != OX_NO_QUOTE) {
-        const char closing[2] = {quote_char(state), '\0'};
-        ox::unique_text closed(ox_strmerger(2, value.get(), closing));
-        if (!closed) {
-            ox_eprintf("tansy: malloc failed\n");
-            return nullptr;
-        }
-        value = std::move(closed);
-    }
-    return ox_quote_remover(value.release());
+    if (!word.empty())
+        std::memcpy(closed.get(), word.data(), word.size());
+    size_t end = word.size();
+    if (state != OX_NO_QUOTE)
+        closed.get()[end++] = quote_char(state);
+    closed.get()[end] = '\0';
+    return ox_quote_remover(ox_env_filler(env, closed.get()));
 }
 
 } // namespace ox

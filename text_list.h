@@ -18,7 +18,8 @@ namespace ox {
 inline char *text_of(std::string_view view) {
     char *text = static_cast<char *>(std::malloc(view.size() + 1));
     if (text != nullptr) {
-        std::memcpy(text, view.data(), view.size());
+        if (!view.empty())
+            std::memcpy(text, view.data(), view.size());
         text[view.size()] = '\0';
     }
     return text;
@@ -51,7 +52,8 @@ class text_list {
 
     // Sorts the texts by their bytes.
     void sort() {
-        std::sort(begin(), end(), [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        std::sort(begin(), end(),
+                  [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
     }
 
     // Sorts the texts and releases every one equal to the one before it.

@@ -190,6 +190,18 @@ bool ends_with_prompt(const std::string &s, size_t from) {
     return tail == "$ " || tail == "> ";
 }
 
+// Whether what the shell has written leaves the terminal in bracketed-paste mode.
+bool paste_is_bracketed(const std::string &out) {
+    size_t on = out.rfind("\x1b[?2004h");
+    size_t off = out.rfind("\x1b[?2004l");
+    return on != std::string::npos && (off == std::string::npos || off < on);
+}
+
+// The bytes a terminal sends for text pasted while the shell has written out.
+std::string paste_keys(const std::string &text, const std::string &out) {
+    return paste_is_bracketed(out) ? "\x1b[200~" + text + "\x1b[201~" : text;
+}
+
 Result run_terminal(const std::string &input, const Options &opts, const std::string &cwd) {
     int master = -1;
     winsize ws{};
@@ -200,11 +212,18 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
         exec_shell(cwd, opts);
     Result r;
     auto chunks = keystroke_chunks(input);
+    bool paste_pending = !opts.pasted.empty();
     size_t next = 0, seen = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
     bool timed_out = false;
     for (;;) {
-        if (next < chunks.size() && ends_with_prompt(r.out, seen)) {
+        if (paste_pending && ends_with_prompt(r.out, seen)) {
+            std::string keys = paste_keys(opts.pasted, r.out);
+            if (write(master, keys.data(), keys.size()) < 0)
+                break;
+            seen = r.out.size();
+            paste_pending = false;
+        } else if (next < chunks.size() && ends_with_prompt(r.out, seen)) {
             if (write(master, chunks[next].data(), chunks[next].size()) < 0)
                 break;
             seen = r.out.size();

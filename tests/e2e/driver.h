@@ -26,6 +26,10 @@ struct Options {
     bool terminal = false; // run on a pseudo-terminal instead of pipes
     // Standard input is an unnamed regular file that holds the input, instead of a pipe.
     bool file_input = false;
+    // On a terminal: text pasted at the first prompt, before the input is typed. Like a
+    // terminal, the driver sends it in one piece, between the bracketed-paste marks when
+    // the shell has turned that mode on.
+    std::string pasted;
     int timeout_ms = 20000;
     std::string cwd; // empty: the sandbox directory
     // Programs the shell is started through, each running the next with the arguments

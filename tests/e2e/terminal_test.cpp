@@ -1,0 +1,286 @@
+// terminal_test.cpp - what the shell does only at a terminal: completion, the history file,
+// the window size and pasted lines.
+//
+// Every case runs the shell on a pseudo-terminal with HOME and XDG_STATE_HOME inside its
+// sandbox, and types keys as a user would; what the terminal shows is the transcript.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "driver.h"
+
+using tansy_test::Options;
+using tansy_test::Result;
+using tansy_test::Sandbox;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A terminal run whose history file, if any, stays in the sandbox.
+Options at_terminal(const Sandbox &s) {
+    Options o;
+    o.terminal = true;
+    o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state")};
+    return o;
+}
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+mode_t mode_of(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The sandbox for the completion cases: a program on PATH, a variable, and files whose
+// names the shell would take apart without quotes.
+void lay_out_completion(const Sandbox &s) {
+    fs::create_directories(s.path("bin"));
+    fs::create_directories(s.path("elsewhere"));
+    s.write("bin/tansyzqprobe", "#!/bin/sh\necho ran \"$@\"\n", 0755);
+    s.write("my file.txt", "blank inside\n");
+    s.write("it's \"$5\" <x>", "both quotes\n");
+    s.write("tilde_only_here", "reached through the tilde\n");
+}
+
+struct completion_case {
+    const char *what;
+    std::string keys;     // typed at the first prompt; Tab is \t
+    std::string expected; // printed by the completed line when it runs
+    bool from_elsewhere;  // run in another directory than HOME
+};
+
+void PrintTo(const completion_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Completion : public testing::TestWithParam<completion_case> {};
+
+TEST_P(Completion, CompletedLineRunsAsMeant) {
+    const completion_case &c = GetParam();
+    Sandbox s;
+    lay_out_completion(s);
+    Options o = at_terminal(s);
+    o.env.push_back("TANSYZQVAR=the value");
+    if (c.from_elsewhere)
+        o.cwd = s.path("elsewhere");
+    Result r = s.run(c.keys + "\n\x04", o);
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, Completion,
+    testing::Values(
+        completion_case{"a program of a PATH directory", "tansyzq\tone", "ran one\r\n", false},
+        completion_case{"a builtin", "expo\t", "declare -x TANSYZQVAR=\"the value\"", false},
+        completion_case{"a program after a bar", "echo a|tansyzq\ttwo", "ran two\r\n", false},
+        completion_case{"a variable", "echo $TANSYZQ\t.", "the value . \r\n", false},
+        completion_case{"a variable inside double quotes", "echo \"$TANSYZQ\t.", "the value . \r\n",
+                        false},
+        completion_case{"a file name with a blank", "cat my\t", "blank inside\r\n", false},
+        completion_case{"a file name with both quotes, $, < and >", "cat it\t", "both quotes\r\n",
+                        false},
+        completion_case{"a file name under ~/", "cat ~/tilde\t", "reached through the tilde\r\n",
+                        true}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
+    // Two Tabs list the names without the quotes that the line would hold.
+    Sandbox s;
+    lay_out_completion(s);
+    s.write("my other file", "");
+    Result r = s.run("cat my\t\t\t\x15\x04", at_terminal(s));
+    EXPECT_NE(r.out.find("cat 'my "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("my file.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("my other file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("'my file.txt'"), std::string::npos) << r.out;
+}
+
+// What a session leaves in its history file.
+struct history_case {
+    const char *what;
+    std::vector<std::string> env;   // besides PATH and HOME
+    const char *file;               // where the history goes, under the sandbox; null for none
+    std::vector<const char *> dirs; // directories the shell makes on the way, mode 0700
+};
+
+void PrintTo(const history_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class HistoryFile : public testing::TestWithParam<history_case> {};
+
+TEST_P(HistoryFile, LinesGoWhereTheVariablesSay) {
+    const history_case &c = GetParam();
+    Sandbox s;
+    Options o = at_terminal(s);
+    o.env = {"PATH=/usr/bin:/bin"};
+    for (const auto &e : c.env)
+        o.env.push_back(e.substr(0, e.find('=') + 1) + s.path(e.substr(e.find('=') + 1)));
+    if (c.file == nullptr)
+        o.env.push_back("TANSY_HISTFILE=");
+    Result r = s.run("echo kept\n\x04", o);
+    ASSERT_EQ(r.status, 1) << r.out;
+    if (c.file == nullptr) {
+        EXPECT_FALSE(s.exists(".local")) << c.what;
+        EXPECT_FALSE(s.exists("state")) << c.what;
+        return;
+    }
+    EXPECT_EQ(s.read(c.file), "echo kept\n") << c.what;
+    EXPECT_EQ(mode_of(s.path(c.file)), 0600u) << c.what;
+    for (const char *dir : c.dirs)
+        EXPECT_EQ(mode_of(s.path(dir)), 0700u) << c.what << ": " << dir;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, HistoryFile,
+    testing::Values(history_case{"under XDG_STATE_HOME",
+                                 {"XDG_STATE_HOME=state"},
+                                 "state/tansy/history",
+                                 {"state", "state/tansy"}},
+                    history_case{"under HOME without XDG_STATE_HOME",
+                                 {},
+                                 ".local/state/tansy/history",
+                                 {".local", ".local/state", ".local/state/tansy"}},
+                    history_case{"TANSY_HISTFILE names another file",
+                                 {"XDG_STATE_HOME=state", "TANSY_HISTFILE=mine/lines"},
+                                 "mine/lines",
+                                 {"mine"}},
+                    history_case{"an empty TANSY_HISTFILE keeps no file",
+                                 {"XDG_STATE_HOME=state"},
+                                 nullptr,
+                                 {}}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
+    Sandbox s;
+    Options o = at_terminal(s);
+    Result first = s.run("echo from before\n\x03", o);
+    EXPECT_EQ(first.signal, SIGINT) << first.out;
+    EXPECT_EQ(s.read("state/tansy/history"), "echo from before\n");
+
+    // Up in the next session recalls the line, which runs again.
+    Result second = s.run("\x1b[A\n\x04", o);
+    EXPECT_NE(second.out.find("from before \r\n"), std::string::npos) << second.out;
+    EXPECT_EQ(s.read("state/tansy/history"), "echo from before\necho from before\n");
+}
+
+TEST(Terminal, NoHistoryFileWhenInputIsAPipe) {
+    Sandbox s;
+    Options o;
+    o.env = {"PATH=/usr/bin:/bin", "HOME=" + s.dir(), "XDG_STATE_HOME=" + s.path("state"),
+             "TANSY_HISTFILE=" + s.path("named")};
+    Result r = s.run("echo a\n", o);
+    EXPECT_EQ(r.out, s.prompt() + "echo a\na \n" + s.prompt());
+    EXPECT_EQ(r.err, "");
+    Options unnamed = o;
+    unnamed.env.pop_back();
+    s.run("echo a\n", unnamed);
+    EXPECT_FALSE(s.exists("named"));
+    EXPECT_FALSE(s.exists("state"));
+    EXPECT_FALSE(s.exists(".local"));
+}
+
+// A history file that cannot be kept, from the start or from some line on, costs one
+// warning; every line still runs.
+struct unkept_case {
+    const char *what;
+    bool directory_at_start; // the file's place holds a directory before the shell starts
+    std::string lines;       // typed before the lines that must still run
+    std::string cause;
+};
+
+void PrintTo(const unkept_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class UnkeptHistory : public testing::TestWithParam<unkept_case> {};
+
+TEST_P(UnkeptHistory, OneWarningAndTheShellGoesOn) {
+    const unkept_case &c = GetParam();
+    Sandbox s;
+    if (c.directory_at_start)
+        fs::create_directories(s.path("state/tansy/history"));
+    Result r = s.run(c.lines + "echo one\necho two\n\x04", at_terminal(s));
+    std::string warning = "tansy: history file " + s.path("state/tansy/history") + ": ";
+    EXPECT_EQ(count(r.out, "tansy: history file "), 1u) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(warning + c.cause + "\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("one \r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("two \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, UnkeptHistory,
+                         testing::Values(unkept_case{"a directory stands where the file goes", true,
+                                                     "", "Is a directory"},
+                                         unkept_case{"the file is removed while the shell runs",
+                                                     false, "/bin/rm -r state\n",
+                                                     "No such file or directory"}),
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
+    // stty narrows the terminal while the shell waits for it, as a resize inside a pager
+    // would. The next line is long enough to wrap at the new width only; going back to its
+    // start must move the cursor up a row, which a shell still at the old width never does.
+    Sandbox s;
+    Options o = at_terminal(s);
+    o.env.push_back("TERM=xterm");
+    std::string word(100, 'x');
+    Result r = s.run("stty cols 40\necho " + word + "\x01\n\x04", o);
+    size_t typed = r.out.find("stty cols 40");
+    ASSERT_NE(typed, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\x1b[A", typed), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(word + " \r\n"), std::string::npos) << r.out;
+}
+
+// Pasting at a terminal that would bracket the paste if the shell asked it to: the shell's
+// own default, with an inputrc that says nothing about it.
+Options pasting(const Sandbox &s, const std::string &text) {
+    Options o = at_terminal(s);
+    s.write("quiet.inputrc", "");
+    o.env.push_back("INPUTRC=" + s.path("quiet.inputrc"));
+    o.env.push_back("TERM=xterm");
+    o.pasted = text;
+    o.timeout_ms = 5000;
+    return o;
+}
+
+// The keys that follow a paste go with it: typed while a line runs, they would meet the
+// terminal between two prompts, where Ctrl-D is not a key.
+TEST(Terminal, PastedLinesRunOneByOne) {
+    Sandbox s;
+    // Two steps up recall the first pasted line: each went into the history on its own.
+    Result r = s.run("", pasting(s, "echo one\necho two\n\x1b[A\x1b[A\nexit\n"));
+    EXPECT_EQ(count(r.out, "one \r\n"), 2u) << r.out;
+    EXPECT_EQ(count(r.out, "two \r\n"), 1u) << r.out;
+    EXPECT_EQ(s.read("state/tansy/history"), "echo one\necho two\necho one\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(Terminal, PastedHereDocumentReadsItsBodyFromThePaste) {
+    Sandbox s;
+    Result r = s.run("", pasting(s, "cat << E\nhello\nworld\nE\necho after\nexit\n"));
+    EXPECT_NE(r.out.find("hello\r\nworld\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("after \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(s.read("state/tansy/history"), "cat << E\necho after\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(Terminal, InputrcCanTurnBracketedPasteBackOn) {
+    Sandbox s;
+    Options o = at_terminal(s);
+    s.write("paste.inputrc", "$if tansy\nset enable-bracketed-paste on\n$endif\n");
+    o.env.push_back("INPUTRC=" + s.path("paste.inputrc"));
+    o.env.push_back("TERM=xterm");
+    Result r = s.run("\x04", o);
+    EXPECT_NE(r.out.find("\x1b[?2004h"), std::string::npos) << r.out;
+}
+
+} // namespace

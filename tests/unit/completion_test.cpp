@@ -1,0 +1,297 @@
+// completion_test.cpp - the words that completion writes, read back by the shell's own
+// stages, and the matches it finds for a line.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "completion.h"
+#include "env_fixture.h"
+#include "fd_helpers.h"
+#include "quoting.h"
+#include "unique_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tansy_test::put;
+using tansy_test::scratch_dir;
+
+std::string text(char *owned) {
+    ox::unique_text t(owned);
+    return t ? t.get() : "<null>";
+}
+
+// The words the shell makes of line, as a command receives them; a marker instead when
+// the line is refused, redirected or cut into several commands.
+std::vector<std::string> words_of(t_list **env, const std::string &line) {
+    ox::unique_text clean(ox_normalizer(line.c_str()));
+    if (!clean || ox_syntatic_verif(clean.get()) != 0)
+        return {"<refused>"};
+    int out = ox_outfile(clean.get());
+    int in = ox_infile(clean.get());
+    if (out != 1 || in != 0)
+        return {"<redirected>"};
+    t_list **cmds = ox_parse_cmds(clean.get(), env, 0, 1);
+    if (cmds == nullptr)
+        return {"<failed>"};
+    std::vector<std::string> words;
+    if ((*cmds)->next != nullptr)
+        words = {"<piped>"};
+    else
+        for (char **arg = static_cast<t_cmd *>((*cmds)->content)->args; *arg; arg++)
+            words.push_back(*arg);
+    ox_lstclear(cmds, ox_cmddel);
+    std::free(cmds);
+    return words;
+}
+
+class Quoting : public EnvFixture {
+  protected:
+    void SetUp() override { build_env({"HOME=/h", "V=it's"}); }
+    scratch_dir dir_{"tansy-quoting"}; // where a redirection slipping through would land
+};
+
+TEST_F(Quoting, EachNameIsWrittenAsOneWordThatReadsBackAsTheName) {
+    struct {
+        std::string name, word;
+    } cases[] = {
+        {"plain", "plain"},
+        {"my file", "'my file'"},
+        {"trailing ", "'trailing '"},
+        {"a<b>c|d", "'a<b>c|d'"},
+        {"cost $5", "'cost $5'"},
+        {"$HOME", "'$HOME'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"it's", "\"it's\""},
+        {"it's $5", "\"it's \"'$5'"},
+        {"a\"b'c", "'a\"b'\"'c\""},
+        {"$'\"", "'$'\"'\"'\"'"},
+        {"tab\there", "tab\there"},
+    };
+    for (const auto &c : cases) {
+        std::string word = text(ox::quote_onto({}, c.name, true));
+        EXPECT_EQ(word, c.word) << c.name;
+        EXPECT_EQ(words_of(env_, word), std::vector<std::string>{c.name}) << word;
+    }
+}
+
+TEST_F(Quoting, WhatWasTypedIsKeptAndGoneOnFrom) {
+    struct {
+        std::string typed, name;
+        bool close;
+        std::string word;
+        std::string read_back; // the closed word as a command receives it
+    } cases[] = {
+        {"'my fi", "le", true, "'my file'", "my file"},
+        {"'my fi", "le", false, "'my file", ""},
+        {"\"my", " file", true, "\"my file\"", "my file"},
+        {"\"a", "$b", true, "\"a\"'$b'", "a$b"},
+        {"'a", "b'c", true, "'ab'\"'c\"", "ab'c"},
+        {"\"$HOME\"/", "x y", true, "\"$HOME\"/'x y'", "/h/x y"},
+        {"$HO", "ME", true, "$HOME", "/h"},
+        {"\"$HO", "ME", true, "\"$HOME\"", "/h"},
+        {"a", "", true, "a", "a"},
+    };
+    for (const auto &c : cases) {
+        std::string word = text(ox::quote_onto(c.typed, c.name, c.close));
+        EXPECT_EQ(word, c.word) << c.typed << " + " << c.name;
+        if (c.close) {
+            EXPECT_EQ(words_of(env_, word), std::vector<std::string>{c.read_back}) << word;
+        }
+    }
+}
+
+TEST_F(Quoting, ValueOfAWordBeingTyped) {
+    struct {
+        std::string word, value;
+    } cases[] = {
+        {"plain", "plain"},       {"'my fi", "my fi"},
+        {"\"my fi", "my fi"},     {"\"$HOME\"/x", "/h/x"},
+        {"'$HOME'", "$HOME"},     {"a'b'\"c", "abc"},
+        {"$V\"x\"", "it's\"x\""}, {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(ox::word_value(env_, c.word)), c.value) << c.word;
+}
+
+// A scratch working directory with files to complete, and a PATH directory in it.
+class Completing : public EnvFixture {
+  protected:
+    void SetUp() override {
+        home_ = dir_.dir().string();
+        fs::create_directories("bin/tansyqdir");
+        fs::create_directories("sub");
+        put("bin/tansyqprog", "", 0755);
+        put("bin/tansyqdata", "", 0644);
+        fs::create_symlink("tansyqprog", "bin/tansyqlink");
+        put("my file", "");
+        put("it's \"$5\"", "");
+        // Readline expands '~' from the process's HOME, which the store copies at start-up.
+        const char *home = std::getenv("HOME");
+        saved_home_ = home ? home : "";
+        setenv("HOME", home_.c_str(), 1);
+        build_env({"PATH=" + home_ + "/bin", "HOME=" + home_, "TANSYQVAR=v", "TANSYQ BAD=x"});
+        // Readline set up as at the terminal: its file-name completion expands '~'.
+        completer_.emplace(env_);
+    }
+
+    // The matches for line, with @ in expected texts standing for the scratch directory.
+    struct found {
+        size_t start = 0;
+        std::vector<std::string> matches;
+        std::vector<std::string> shown;
+        bool ends_word = false;
+    };
+    found complete(const std::string &line) {
+        found f;
+        ox::completion c;
+        ox::text_list shown;
+        EXPECT_TRUE(ox::complete_word(env_, cache_, line, c, shown));
+        f.start = c.start;
+        f.ends_word = c.ends_word;
+        for (char **m = c.matches; m && *m; m++)
+            f.matches.push_back(*m);
+        for (char *s : shown)
+            f.shown.push_back(s);
+        ox_freer_tab(c.matches);
+        return f;
+    }
+    std::string at_home(std::string s) const {
+        for (size_t at; (at = s.find('@')) != std::string::npos;)
+            s.replace(at, 1, home_);
+        return s;
+    }
+
+    void TearDown() override {
+        completer_.reset();
+        setenv("HOME", saved_home_.c_str(), 1);
+        EnvFixture::TearDown();
+    }
+
+    scratch_dir dir_{"tansy-completing"};
+    std::string home_;
+    std::string saved_home_;
+    std::optional<ox::completer> completer_;
+    ox::path_cache cache_;
+};
+
+TEST_F(Completing, MatchesForEachKindOfWord) {
+    struct {
+        const char *line;
+        size_t start;
+        std::vector<std::string> matches; // what replaces the word, then each match
+        bool ends_word;
+    } cases[] = {
+        // Programs: executables of PATH, links to them included, and the builtins.
+        {"tansyq", 0, {"tansyq", "tansyqlink", "tansyqprog"}, false},
+        {"tansyqp", 0, {"tansyqprog"}, true},
+        {"tansyqd", 0, {}, false},
+        {"ec", 0, {"echo"}, true},
+        {"ex", 0, {"ex", "exit", "export"}, false},
+        {"echo a|tansyqp", 7, {"tansyqprog"}, true},
+        {"> f tansyqp", 4, {"tansyqprog"}, true},
+        {"'tansyqp", 0, {"'tansyqprog'"}, true},
+        {"bin/tansyqp", 0, {"bin/tansyqprog"}, true},
+        // Not the command word: file names.
+        {"echo tansyqp", 5, {}, false},
+        {"cat < tansyqp", 6, {}, false},
+        // Variables, by the reference the word ends in.
+        {"echo $TANSYQ", 5, {"$TANSYQVAR"}, true},
+        {"echo \"$TANSYQ", 5, {"\"$TANSYQVAR\""}, true},
+        {"echo a$TANSYQ", 5, {"a$TANSYQVAR"}, true},
+        {"echo '$TANSYQ", 5, {}, false},
+        // File names, quoted the shell's way.
+        {"cat my", 4, {"'my file'"}, true},
+        {"cat 'my f", 4, {"'my file'"}, true},
+        {"cat \"my f", 4, {"\"my file\""}, true},
+        {"cat \"my\" f", 9, {}, false},
+        {"cat it", 4, {"\"it's \"'\"$5\"'"}, true},
+        {"cat su", 4, {"sub/"}, false},
+        {"cat ~/my", 4, {"'@/my file'"}, true},
+        {"cat \"$HOME\"/my", 4, {"\"$HOME\"/my' file'"}, true},
+    };
+    for (const auto &c : cases) {
+        found f = complete(c.line);
+        std::vector<std::string> expected;
+        for (const auto &m : c.matches)
+            expected.push_back(at_home(m));
+        EXPECT_EQ(f.matches, expected) << c.line;
+        if (!expected.empty()) {
+            EXPECT_EQ(f.start, c.start) << c.line;
+            EXPECT_EQ(f.ends_word, c.ends_word) << c.line;
+        }
+    }
+}
+
+TEST_F(Completing, SeveralMatchesAreListedByTheirPlainNames) {
+    put("my other", "");
+    put("sub/a b", "");
+    put("sub/a c", "");
+    struct {
+        const char *line;
+        std::vector<std::string> shown; // matches[0]'s place first
+    } cases[] = {
+        {"cat my", {"", "my file", "my other"}},
+        {"cat sub/", {"", "a b", "a c"}},
+        {"echo $", {"", "$?", "$HOME", "$PATH", "$TANSYQVAR"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(complete(c.line).shown, c.shown) << c.line;
+    EXPECT_EQ(complete("cat my").matches,
+              (std::vector<std::string>{"'my ", "'my file'", "'my other'"}));
+}
+
+// The programs of dir that begin with prefix, as a completion finds them through cache.
+std::vector<std::string> programs(ox::path_cache &cache, const std::string &path) {
+    ox::text_list names;
+    EXPECT_TRUE(cache.find(path.c_str(), "", names));
+    names.sort();
+    return {names.begin(), names.end()};
+}
+
+void set_mtime(const std::string &dir, time_t when) {
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+TEST(PathCache, ADirectoryIsReadAgainWhenItChanges) {
+    scratch_dir dir("tansy-path-cache");
+    fs::create_directories("one");
+    fs::create_directories("two");
+    put("one/a", "", 0755);
+    put("two/z", "", 0755);
+    time_t long_ago = std::time(nullptr) - 3600;
+    set_mtime("one", long_ago);
+    ox::path_cache cache;
+    EXPECT_EQ(programs(cache, "one"), std::vector<std::string>{"a"});
+
+    put("one/b", "", 0755);
+    set_mtime("one", long_ago + 1);
+    EXPECT_EQ(programs(cache, "one"), (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_EQ(programs(cache, "two::one"), (std::vector<std::string>{"a", "b", "z"}));
+    EXPECT_EQ(programs(cache, "two"), std::vector<std::string>{"z"});
+}
+
+TEST(PathCache, ADirectoryThatJustChangedIsNotTrustedToHaveStoppedChanging) {
+    // Two changes within one tick of the file system's clock leave the same time: a
+    // reading made right after the first must not hide the second.
+    scratch_dir dir("tansy-path-cache");
+    fs::create_directories("bin");
+    put("bin/a", "", 0755);
+    time_t now = std::time(nullptr);
+    set_mtime("bin", now);
+    ox::path_cache cache;
+    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"a"});
+    put("bin/b", "", 0755);
+    set_mtime("bin", now);
+    EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace
