@@ -1,9 +1,10 @@
 // path_cache.cpp - the names that complete a command word, read once per PATH directory.
 //
 // A completion on the command word must answer at once even with thousands of programs on
-// PATH, and reading a directory costs a stat of every entry in it. So each directory's
-// executable names are kept, sorted, and read again only when the directory changes:
-// one stat per directory per completion tells. Adding or removing an entry moves a
+// PATH. So each directory's entry names are kept, sorted, and read again only when the
+// directory changes: one stat per directory per completion tells. Whether an entry is a
+// program costs a stat of its own, so it is asked only of the entries that a completion
+// matches, once, and kept with the name. Adding or removing an entry moves a
 // directory's modification time; a directory that moved within the last seconds may
 // change again within the same tick of the file system's clock, so such a reading is used
 // once and not trusted for the next completion. A program whose mode alone changes is
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "liboxx/liboxx.h"
@@ -22,14 +24,18 @@
 
 namespace ox {
 
+// What a listing knows of an entry.
+enum class entry : unsigned char { unknown, program, other };
+
 // One directory of PATH and the names last read from it.
 struct path_listing {
     char *dir = nullptr; // the PATH entry as written, owned
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    bool settled = false; // names were read from dev, ino at mtime and may be used again
-    text_list names;      // sorted
+    bool settled = false;           // names were read from dev, ino at mtime and may be used again
+    text_list names;                // sorted: every entry but directories and "." and ".."
+    std::unique_ptr<entry[]> kinds; // one for each name
 
     ~path_listing() { std::free(dir); }
 };
@@ -53,21 +59,20 @@ bool unchanged(const ox::path_listing &l, const struct stat &st) {
 }
 
 // A regular file, or a link to one, that some class of user may execute.
-bool is_program(int dir_fd, const dirent *entry) {
-    if (entry->d_type == DT_DIR)
-        return false;
+bool is_program(int dir_fd, const char *name) {
     struct stat st;
-    return fstatat(dir_fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+    return fstatat(dir_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
            (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
-// Reads the executable names of dir into names, sorted. False when memory runs out.
+// Reads the names of dir's entries that may be programs into names, sorted. False when
+// memory runs out.
 bool read_names(DIR *dir, ox::text_list &names) {
-    int fd = dirfd(dir);
     while (const dirent *entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+        if (entry->d_type == DT_DIR || std::strcmp(entry->d_name, ".") == 0 ||
+            std::strcmp(entry->d_name, "..") == 0)
             continue;
-        if (is_program(fd, entry) && !names.push(ox_strdup(entry->d_name)))
+        if (!names.push(ox_strdup(entry->d_name)))
             return false;
     }
     names.sort();
@@ -92,7 +97,9 @@ bool refresh(ox::path_listing &l) {
         return true;
     bool read = read_names(dir, l.names);
     closedir(dir);
-    if (!read) {
+    if (read)
+        l.kinds.reset(new (std::nothrow) ox::entry[l.names.size()]());
+    if (!read || !l.kinds) {
         l.names.clear();
         return false;
     }
@@ -116,15 +123,30 @@ bool each_entry(std::string_view path, Take take) {
     return true;
 }
 
-// Copies into out the names of l that begin with prefix. False when memory runs out.
-bool add_matches(const ox::path_listing &l, std::string_view prefix, ox::text_list &out) {
+// Copies into out the names of l's programs that begin with prefix, finding out first
+// which of them are programs. False when memory runs out.
+bool add_matches(ox::path_listing &l, std::string_view prefix, ox::text_list &out) {
     auto first = std::lower_bound(
         l.names.begin(), l.names.end(), prefix,
         [](const char *name, std::string_view p) { return std::string_view(name) < p; });
-    for (auto it = first; it != l.names.end() && std::string_view(*it).starts_with(prefix); ++it)
-        if (!out.push(ox_strdup(*it)))
-            return false;
-    return true;
+    int dir_fd = -1;
+    bool ok = true;
+    for (auto it = first; ok && it != l.names.end() && std::string_view(*it).starts_with(prefix);
+         ++it) {
+        ox::entry &kind = l.kinds[it - l.names.begin()];
+        if (kind == ox::entry::unknown) {
+            if (dir_fd < 0)
+                dir_fd = open(l.dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dir_fd < 0)
+                break;
+            kind = is_program(dir_fd, *it) ? ox::entry::program : ox::entry::other;
+        }
+        if (kind == ox::entry::program)
+            ok = out.push(ox_strdup(*it));
+    }
+    if (dir_fd >= 0)
+        close(dir_fd);
+    return ok;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// micro.cpp - how the line stages grow with the length of the line.
+// micro.cpp - how the line stages grow with the length of the line, and what a completion
+// costs with thousands of programs on PATH.
 //
 // Each stage runs on generated lines of 100 to 200 000 characters, and Google Benchmark fits
 // the growth (the "BigO" rows): a stage that rescans the line for every position shows up as
@@ -7,11 +8,22 @@
 // quotes) and a line whose bars and redirection characters stand outside quotes, so that
 // the normalizer has blanks to put in all along it. Run with --benchmark_filter to pick a
 // stage, e.g. tansy_micro --benchmark_filter=normalizer.
+//
+// The completion rows time the Tab key on a command word with 5 000 programs in a PATH
+// directory: with the directory's listing kept from the last completion (every Tab but the
+// first after a change), with the directory read again each time (the first Tab after a
+// change), and the same two for an empty word, which matches every program.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "completion.h"
 #include "tansy.h"
 
 namespace {
@@ -155,6 +167,99 @@ void BM_env_filler(benchmark::State &state) {
         std::free(env);
     }
 }
+
+constexpr int kPrograms = 5000;
+
+// A PATH directory of kPrograms empty programs, cmd0000 to cmd4999, last changed an hour
+// ago as a system's directories are; removed at exit.
+class program_dir {
+  public:
+    program_dir() {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "tansy-bench-XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        dir_ = templ;
+        for (int i = 0; i < kPrograms; i++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/cmd%04d", i);
+            int fd = open((dir_ + name).c_str(), O_WRONLY | O_CREAT, 0755);
+            if (fd < 0)
+                std::abort();
+            close(fd);
+        }
+        age(0);
+    }
+    ~program_dir() { std::filesystem::remove_all(dir_); }
+
+    const std::string &path() const { return dir_; }
+    // Gives the directory another time of change in the past, as a change to it would.
+    void age(int step) const {
+        time_t when = std::time(nullptr) - 3600 + step % 1800;
+        timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, dir_.c_str(), times, 0);
+    }
+
+  private:
+    std::string dir_;
+};
+
+const program_dir &programs() {
+    static program_dir dir;
+    return dir;
+}
+
+// Completes line in command position with programs() on PATH; after_change runs before
+// each completion, untimed.
+template <class Change>
+void complete(benchmark::State &state, const char *line, Change after_change) {
+    std::string path = "PATH=" + programs().path();
+    char *envp[] = {path.data(), nullptr};
+    t_list **env = init_env(envp);
+    if (env == nullptr) {
+        state.SkipWithError("environment not built");
+        return;
+    }
+    ox::path_cache cache;
+    ox::text_list shown;
+    ox::completion found;
+    size_t matches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        after_change();
+        state.ResumeTiming();
+        if (!ox::complete_word(env, cache, line, found, shown)) {
+            state.SkipWithError("completion failed");
+            break;
+        }
+        for (matches = 0; found.matches != nullptr && found.matches[matches];)
+            matches++;
+        ox_freer_tab(found.matches);
+    }
+    state.counters["matches"] = static_cast<double>(matches > 1 ? matches - 1 : matches);
+    ox_lstclear(env, env_del);
+    std::free(env);
+}
+
+void BM_complete_program_listing_kept(benchmark::State &state) {
+    complete(state, "cmd12", [] {});
+}
+void BM_complete_program_listing_read_again(benchmark::State &state) {
+    int step = 0;
+    complete(state, "cmd12", [&] { programs().age(++step); });
+}
+void BM_complete_program_every_one(benchmark::State &state) {
+    complete(state, "", [] {});
+}
+void BM_complete_program_every_one_read_again(benchmark::State &state) {
+    int step = 0;
+    complete(state, "", [&] { programs().age(++step); });
+}
+
+BENCHMARK(BM_complete_program_listing_kept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_complete_program_listing_read_again)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_complete_program_every_one)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_complete_program_every_one_read_again)->Unit(benchmark::kMicrosecond);
 
 #define TANSY_GROWTH(fn)                                                                           \
     BENCHMARK(fn)                                                                                  \
