@@ -96,9 +96,9 @@ history_file::history_file(t_list **env) {
     if (err == 0)
         err = make_file(path_.get());
     if (err == 0)
-        err = read_history(path_.get());
-    if (err == 0)
         err = history_truncate_file(path_.get(), kKeptLines);
+    if (err == 0)
+        err = read_history(path_.get());
     if (err != 0)
         give_up(err);
 }

@@ -13,8 +13,8 @@ class history_file {
     history_file() = default;
     // The file that env names: TANSY_HISTFILE, else tansy/history under XDG_STATE_HOME or
     // under HOME's .local/state. Missing directories are made (mode 0700) and a missing
-    // file (mode 0600), and the file is read into readline's history and cut to its last
-    // lines. No file when TANSY_HISTFILE is empty or no place is known; none after one
+    // file (mode 0600), and the file is cut to its last lines and read into readline's
+    // history. No file when TANSY_HISTFILE is empty or no place is known; none after one
     // warning when the file cannot be made or read.
     explicit history_file(t_list **env);
 

@@ -172,6 +172,22 @@ TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     EXPECT_EQ(s.read("state/tansy/history"), "echo from before\necho from before\n");
 }
 
+TEST(Terminal, HistoryFileKeepsItsLastTenThousandLines) {
+    Sandbox s;
+    fs::create_directories(s.path("state/tansy"));
+    std::string old;
+    for (int i = 1; i <= 10005; i++)
+        old += "echo " + std::to_string(i) + "\n";
+    s.write("state/tansy/history", old, 0600);
+    // Up recalls the newest old line, which runs again.
+    Result r = s.run("\x1b[A\n\x04", at_terminal(s));
+    EXPECT_NE(r.out.find("10005 \r\n"), std::string::npos) << r.out;
+    std::string kept = s.read("state/tansy/history");
+    EXPECT_EQ(count(kept, "\n"), 10001u);
+    EXPECT_TRUE(kept.starts_with("echo 6\n")) << kept.substr(0, 40);
+    EXPECT_TRUE(kept.ends_with("\necho 10005\necho 10005\n"));
+}
+
 TEST(Terminal, NoHistoryFileWhenInputIsAPipe) {
     Sandbox s;
     Options o;
