@@ -8,13 +8,15 @@
 // may take from a pipe, because a program it starts next must find every byte it has not
 // used. readline's question "is more input waiting?" gets the answer select would give:
 // readline inserts the bytes already waiting in one go and shows the line once, and that
-// decides what it echoes.
+// decides what it echoes. What is read ahead is given back, too, after a line that may
+// write into a file (the input may be that file).
 //
 // In a multibyte locale readline measures the prompt character by character, at a cost
 // that grows with the square of its length, and passes every byte of the line through the
 // multibyte decoder as it inserts and shows it. For a prompt, and a line, of printable
-// ASCII its byte mode gives exactly the same, so the prompt is measured in byte mode and a
-// line of printable ASCII that is already read ahead is edited in it.
+// ASCII that fit on one row of the screen its byte mode gives exactly the same, so the
+// prompt is measured in byte mode and such a line that is already read ahead is edited in
+// it.
 //
 // readline echoes such a line in three writes (prompt, line, newline). While it reads a
 // line that is wholly read ahead and that only inserts and accepts, nothing else can write
@@ -46,13 +48,16 @@ struct reader_state {
     unsigned char block[ox::reader_block];
     std::size_t pos = 0; // block[pos, end) are read ahead and not yet used
     std::size_t end = 0;
-    std::size_t waiting = 0; // one byte at a time: bytes the kernel last said were waiting
-    bool prepared = false;   // readline has looked at standard input once
-    int byte_mode = 0;       // rl_byte_oriented as readline had it
+    std::size_t line_start = 0; // block[line_start, pos) is what readline took of this line,
+    bool refilled = false;      // unless the block was read anew meanwhile
+    std::size_t waiting = 0;    // one byte at a time: bytes the kernel last said were waiting
+    bool prepared = false;      // readline has looked at standard input once
+    int byte_mode = 0;          // rl_byte_oriented as readline had it
     rl_command_func_t *accept = nullptr;
     FILE *echo = nullptr; // readline's output stream for a line whose echo is held
     bool holding = false;
-    char *held = nullptr; // held[0, held_len) waits for the end of the line
+    std::size_t typed = 0; // length of a plain line that is given to readline whole
+    char *held = nullptr;  // held[0, held_len) waits for the end of the line
     std::size_t held_len = 0;
     std::size_t held_size = 0;
 };
@@ -92,18 +97,30 @@ int end_of_input(ssize_t n) {
     return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
 }
 
+// Reads the next block of a file that is read ahead, once the last is used up: the count
+// read, 0 at the end of input, -1 on an error. A line that began in the last block loses
+// the part it had there.
+ssize_t fill_block() {
+    ssize_t n = read_input(input.block, sizeof input.block);
+    if (n <= 0)
+        return n;
+    input.refilled = input.line_start < input.end;
+    input.line_start = 0;
+    input.pos = 0;
+    input.end = static_cast<std::size_t>(n);
+    return n;
+}
+
 // readline's getc: the next byte of standard input. The end of input is never taken as
 // final, since the file may grow and readline asks again.
 int next_byte(FILE *) {
     if (input.pos < input.end)
         return input.block[input.pos++];
     if (input.read_ahead) {
-        ssize_t n = read_input(input.block, sizeof input.block);
+        ssize_t n = fill_block();
         if (n <= 0)
             return end_of_input(n);
-        input.pos = 1;
-        input.end = static_cast<std::size_t>(n);
-        return input.block[0];
+        return input.block[input.pos++];
     }
     unsigned char c;
     ssize_t n = read_input(&c, 1);
@@ -228,19 +245,60 @@ void prepare_line(int meta) {
             std::free(copy);
         }
     }
+    input.line_start = input.pos;
+    input.refilled = false;
+    // The next line is read now rather than at its first byte, so that it can be looked at.
+    if (input.read_ahead && input.pos == input.end)
+        fill_block();
     std::size_t line = plain_line_length();
     bool fits = plain_prompt && line != not_plain && line < columns - prompt;
     rl_byte_oriented = fits ? 1 : input.byte_mode;
     input.holding = line != not_plain && input.echo != nullptr;
     rl_outstream = input.holding ? input.echo : stdout;
+    // In emacs mode (1) every byte of such a line goes to rl_insert.
+    input.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
 }
 
-// readline's terminal restoration at the end of every line: the held echo goes out, and
-// the next prompt is measured in byte mode.
+// readline's pre-input hook, run once the prompt is shown. readline would take a plain line
+// byte by byte, insert every byte that is waiting in one go and then show the line; the
+// line goes in here at once instead, with the same result and the same bytes shown, and
+// readline reads on from its newline.
+int insert_typed_line() {
+    if (input.typed == 0)
+        return 0;
+    unsigned char *text = input.block + input.pos;
+    text[input.typed] = '\0'; // the newline, put back below
+    rl_insert_text(reinterpret_cast<const char *>(text));
+    text[input.typed] = '\n';
+    input.pos += input.typed;
+    input.typed = 0;
+    (*rl_redisplay_function)();
+    return 0;
+}
+
+// True when the line readline has just taken may write into a file before the next line is
+// read (it holds a '>'), or when that cannot be told. That file may be the input itself, and
+// then what is read ahead is no longer known to be what the file holds.
+bool line_may_write() {
+    if (!input.read_ahead)
+        return false;
+    if (input.refilled)
+        return true;
+    return std::memchr(input.block + input.line_start, '>', input.pos - input.line_start) !=
+           nullptr;
+}
+
+// readline's terminal restoration at the end of every line: the held echo goes out, the
+// next prompt is measured in byte mode, and after a line that may write into the input the
+// next is read from the file afresh.
 void finish_line() {
+    if (input.holding)
+        std::fflush(input.echo);
     release_held();
     rl_deprep_terminal();
     rl_byte_oriented = 1;
+    if (line_may_write())
+        ox::reader_sync();
 }
 
 } // namespace
@@ -262,6 +320,7 @@ void reader_install(rl_command_func_t *accept) {
     rl_input_available_hook = input_waiting;
     rl_prep_term_function = prepare_line;
     rl_deprep_term_function = finish_line;
+    rl_pre_input_hook = insert_typed_line;
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
 }

@@ -153,4 +153,17 @@ TEST_P(Input, InputThatEndsWithoutANewline) {
 
 INSTANTIATE_TEST_SUITE_P(E2E, Input, testing::Values(Source::file, Source::pipe), name_of);
 
+// A line may write into the very file the shell reads (here through /dev/stdin): the next
+// line is read from what the file holds then, as if nothing had been read ahead. Emptied,
+// the file has nothing left at the shell's offset.
+TEST(InputFile, LineThatEmptiesTheInputEndsIt) {
+    Sandbox s;
+    Options o;
+    o.file_input = true;
+    auto r = s.run("echo x > /dev/stdin\necho never\n", o);
+    EXPECT_EQ(r.out, s.prompt() + "echo x > /dev/stdin\n" + s.prompt());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
 } // namespace
