@@ -4,11 +4,13 @@
 // PATH. So each directory's entry names are kept, sorted, and read again only when the
 // directory changes: one stat per directory per completion tells. Whether an entry is a
 // program costs a stat of its own, so it is asked only of the entries that a completion
-// matches, once, and kept with the name. Adding or removing an entry moves a
-// directory's modification time; a directory that moved within the last seconds may
-// change again within the same tick of the file system's clock, so such a reading is used
-// once and not trusted for the next completion. A program whose mode alone changes is
-// seen once its directory changes next.
+// matches, once, and kept with the name; a directory read again keeps what it knew of the
+// programs it still holds, so one new entry costs one stat and not one for each program.
+// Adding or removing an entry moves a directory's modification time; a directory that
+// moved within the last seconds may change again within the same tick of the file
+// system's clock, so such a reading is used once and not trusted for the next completion.
+// A file that becomes a program is seen once its directory changes next; one that stops
+// being a program may still be offered, and the shell then says it cannot start it.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -79,6 +81,18 @@ bool read_names(DIR *dir, ox::text_list &names) {
     return true;
 }
 
+// Marks as programs the names of l that were programs in the listing before, both sorted.
+void keep_programs(ox::path_listing &l, const ox::text_list &before, const ox::entry *kinds) {
+    size_t j = 0;
+    for (size_t i = 0; i < l.names.size() && j < before.size(); i++) {
+        while (j < before.size() && std::strcmp(before[j], l.names[i]) < 0)
+            j++;
+        if (j < before.size() && std::strcmp(before[j], l.names[i]) == 0 &&
+            kinds[j] == ox::entry::program)
+            l.kinds[i] = ox::entry::program;
+    }
+}
+
 // Brings the listing up to date with its directory; one that cannot be read has no
 // names. False when memory runs out.
 bool refresh(ox::path_listing &l) {
@@ -90,6 +104,12 @@ bool refresh(ox::path_listing &l) {
     }
     if (unchanged(l, st))
         return true;
+    ox::text_list before;
+    std::unique_ptr<ox::entry[]> kinds;
+    if (l.dev == st.st_dev && l.ino == st.st_ino) {
+        before.swap(l.names);
+        kinds = std::move(l.kinds);
+    }
     l.names.clear();
     l.settled = false;
     DIR *dir = opendir(l.dir);
@@ -103,6 +123,8 @@ bool refresh(ox::path_listing &l) {
         l.names.clear();
         return false;
     }
+    if (kinds)
+        keep_programs(l, before, kinds.get());
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace ox {
 
@@ -86,6 +87,13 @@ class text_list {
         items_ = nullptr;
         len_ = cap_ = 0;
         return tab;
+    }
+
+    // Exchanges the texts of the two lists.
+    void swap(text_list &other) {
+        std::swap(items_, other.items_);
+        std::swap(len_, other.len_);
+        std::swap(cap_, other.cap_);
     }
 
     void clear() {

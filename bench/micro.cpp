@@ -12,13 +12,16 @@
 // The completion rows time the Tab key on a command word with 5 000 programs in a PATH
 // directory: with the directory's listing kept from the last completion (every Tab but the
 // first after a change), with the directory read again each time (the first Tab after a
-// change), and the same two for an empty word, which matches every program.
+// change), and the same two for an empty word, which matches every program; last, an empty
+// word as the first completion of a session, which must ask every entry whether it is a
+// program.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,9 +213,10 @@ const program_dir &programs() {
 }
 
 // Completes line in command position with programs() on PATH; after_change runs before
-// each completion, untimed.
+// each completion, untimed. With fresh_cache, every completion is the session's first.
 template <class Change>
-void complete(benchmark::State &state, const char *line, Change after_change) {
+void complete(benchmark::State &state, const char *line, Change after_change,
+              bool fresh_cache = false) {
     std::string path = "PATH=" + programs().path();
     char *envp[] = {path.data(), nullptr};
     t_list **env = init_env(envp);
@@ -220,15 +224,17 @@ void complete(benchmark::State &state, const char *line, Change after_change) {
         state.SkipWithError("environment not built");
         return;
     }
-    ox::path_cache cache;
+    std::optional<ox::path_cache> cache(std::in_place);
     ox::text_list shown;
     ox::completion found;
     size_t matches = 0;
     for (auto _ : state) {
         state.PauseTiming();
         after_change();
+        if (fresh_cache)
+            cache.emplace();
         state.ResumeTiming();
-        if (!ox::complete_word(env, cache, line, found, shown)) {
+        if (!ox::complete_word(env, *cache, line, found, shown)) {
             state.SkipWithError("completion failed");
             break;
         }
@@ -256,10 +262,16 @@ void BM_complete_program_every_one_read_again(benchmark::State &state) {
     complete(state, "", [&] { programs().age(++step); });
 }
 
+void BM_complete_program_every_one_first_of_session(benchmark::State &state) {
+    complete(
+        state, "", [] {}, true);
+}
+
 BENCHMARK(BM_complete_program_listing_kept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_complete_program_listing_read_again)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_complete_program_every_one)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_complete_program_every_one_read_again)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_complete_program_every_one_first_of_session)->Unit(benchmark::kMicrosecond);
 
 #define TANSY_GROWTH(fn)                                                                           \
     BENCHMARK(fn)                                                                                  \
