@@ -326,6 +326,8 @@ void reader_install(rl_command_func_t *accept) {
 }
 
 void reader_sync() {
+    // Another reader may take what the kernel said was waiting.
+    input.waiting = 0;
     if (input.pos == input.end)
         return;
     auto unused = static_cast<off_t>(input.end - input.pos);
