@@ -17,6 +17,7 @@
 
 #include "completion.h"
 #include "quoting.h"
+#include "text_view.h"
 #include "unique_text.h"
 #include "utils/quote_state.h"
 
@@ -131,7 +132,7 @@ struct typed_word {
 // nothing the user chose to write in a particular way, is written afresh.
 char *word_for(const typed_word &typed, std::string_view name, bool close) {
     if (!typed.plain && name.starts_with(typed.value))
-        return ox::quote_onto(typed.word, name.substr(typed.value.size()), close);
+        return ox::quote_onto(typed.word, ox::text_from(name, typed.value.size()), close);
     return ox::quote_onto({}, name, close);
 }
 
@@ -197,7 +198,7 @@ bool out_of_memory() {
 bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox::completion &out,
                   ox::text_list &shown) {
     word_place at = place_of(line);
-    std::string_view word = line.substr(at.start);
+    std::string_view word = ox::text_from(line, at.start);
     out.start = at.start;
     ox::text_list names;
     kind k = kind::variables;
@@ -205,7 +206,7 @@ bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox
     bool plain = false;
     size_t ref = open_reference(word);
     if (ref != std::string_view::npos) {
-        value.reset(ox::text_of(word.substr(ref + 1)));
+        value.reset(ox::text_of(ox::text_from(word, ref + 1)));
         if (!value || !add_variables(env, value.get(), names))
             return out_of_memory();
     } else {

@@ -23,11 +23,16 @@
 
 #include "liboxx/liboxx.h"
 #include "path_cache.h"
+#include "text_view.h"
+#include "unique_text.h"
 
 namespace ox {
 
 // What a listing knows of an entry.
 enum class entry : unsigned char { unknown, program, other };
+
+// What a listing knows of each of its entries, in a block from calloc (all unknown).
+using unique_kinds = std::unique_ptr<entry, free_deleter>;
 
 // One directory of PATH and the names last read from it.
 struct path_listing {
@@ -35,9 +40,9 @@ struct path_listing {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    bool settled = false;           // names were read from dev, ino at mtime and may be used again
-    text_list names;                // sorted: every entry but directories and "." and ".."
-    std::unique_ptr<entry[]> kinds; // one for each name
+    bool settled = false; // names were read from dev, ino at mtime and may be used again
+    text_list names;      // sorted: every entry but directories and "." and ".."
+    unique_kinds kinds;   // one for each name
 
     ~path_listing() { std::free(dir); }
 };
@@ -89,7 +94,7 @@ void keep_programs(ox::path_listing &l, const ox::text_list &before, const ox::e
             j++;
         if (j < before.size() && std::strcmp(before[j], l.names[i]) == 0 &&
             kinds[j] == ox::entry::program)
-            l.kinds[i] = ox::entry::program;
+            l.kinds.get()[i] = ox::entry::program;
     }
 }
 
@@ -105,7 +110,7 @@ bool refresh(ox::path_listing &l) {
     if (unchanged(l, st))
         return true;
     ox::text_list before;
-    std::unique_ptr<ox::entry[]> kinds;
+    ox::unique_kinds kinds;
     if (l.dev == st.st_dev && l.ino == st.st_ino) {
         before.swap(l.names);
         kinds = std::move(l.kinds);
@@ -118,7 +123,7 @@ bool refresh(ox::path_listing &l) {
     bool read = read_names(dir, l.names);
     closedir(dir);
     if (read)
-        l.kinds.reset(new (std::nothrow) ox::entry[l.names.size()]());
+        l.kinds.reset(static_cast<ox::entry *>(std::calloc(l.names.size() + 1, sizeof(ox::entry))));
     if (!read || !l.kinds) {
         l.names.clear();
         return false;
@@ -140,7 +145,8 @@ bool each_entry(std::string_view path, Take take) {
         std::string_view dir = path.substr(0, colon);
         if (!dir.empty() && !take(dir))
             return false;
-        path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
+        path =
+            colon == std::string_view::npos ? std::string_view() : ox::text_from(path, colon + 1);
     }
     return true;
 }
@@ -155,7 +161,7 @@ bool add_matches(ox::path_listing &l, std::string_view prefix, ox::text_list &ou
     bool ok = true;
     for (auto it = first; ok && it != l.names.end() && std::string_view(*it).starts_with(prefix);
          ++it) {
-        ox::entry &kind = l.kinds[it - l.names.begin()];
+        ox::entry &kind = l.kinds.get()[it - l.names.begin()];
         if (kind == ox::entry::unknown) {
             if (dir_fd < 0)
                 dir_fd = open(l.dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -171,6 +177,21 @@ bool add_matches(ox::path_listing &l, std::string_view prefix, ox::text_list &ou
     return ok;
 }
 
+// count empty listings in one block from calloc, so that running out of memory is a null
+// result; null then.
+ox::path_listing *make_listings(size_t count) {
+    auto *dirs = static_cast<ox::path_listing *>(std::calloc(count + 1, sizeof(ox::path_listing)));
+    for (size_t i = 0; dirs != nullptr && i < count; i++)
+        new (&dirs[i]) ox::path_listing();
+    return dirs;
+}
+
+void release_listings(ox::path_listing *dirs, size_t count) {
+    for (size_t i = 0; dirs != nullptr && i < count; i++)
+        dirs[i].~path_listing();
+    std::free(dirs);
+}
+
 } // namespace
 
 namespace ox {
@@ -178,6 +199,7 @@ namespace ox {
 path_cache::path_cache() = default;
 
 path_cache::~path_cache() {
+    release_listings(dirs_, count_);
     std::free(path_);
 }
 
@@ -188,14 +210,15 @@ bool path_cache::use_path(const char *path) {
         return true;
     std::free(path_);
     path_ = nullptr;
-    dirs_.reset();
+    release_listings(dirs_, count_);
+    dirs_ = nullptr;
     count_ = 0;
     size_t entries = 0;
     each_entry(path, [&](std::string_view) {
         entries++;
         return true;
     });
-    std::unique_ptr<path_listing[]> dirs(new (std::nothrow) path_listing[entries]);
+    path_listing *dirs = make_listings(entries);
     if (!dirs)
         return false;
     size_t n = 0;
@@ -204,9 +227,11 @@ bool path_cache::use_path(const char *path) {
         return dirs[n++].dir != nullptr;
     });
     path_ = ox_strdup(path);
-    if (!copied || path_ == nullptr)
+    if (!copied || path_ == nullptr) {
+        release_listings(dirs, entries);
         return false;
-    dirs_ = std::move(dirs);
+    }
+    dirs_ = dirs;
     count_ = entries;
     return true;
 }

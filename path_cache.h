@@ -2,7 +2,6 @@
 #ifndef PATH_CACHE_H
 #define PATH_CACHE_H
 
-#include <memory>
 #include <string_view>
 
 #include "text_list.h"
@@ -28,7 +27,7 @@ class path_cache {
     bool use_path(const char *path);
 
     char *path_ = nullptr;
-    std::unique_ptr<path_listing[]> dirs_;
+    path_listing *dirs_ = nullptr; // count_ of them
     size_t count_ = 0;
 };
 

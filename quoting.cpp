@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "quoting.h"
+#include "text_view.h"
 #include "unique_text.h"
 #include "utils/quote_state.h"
 
@@ -87,11 +88,11 @@ void write_quoted(sink &text, std::string_view typed, std::string_view name, boo
         last--;
     for (size_t i = 0; i < name.size(); i++) {
         if (state == OX_NO_QUOTE && i < last) {
-            state = kind_for(name.substr(i));
+            state = kind_for(ox::text_from(name, i));
             text.put(quote_char(state));
         } else if (!fits(name[i], state)) {
             text.put(quote_char(state));
-            state = kind_for(name.substr(i));
+            state = kind_for(ox::text_from(name, i));
             text.put(quote_char(state));
         }
         text.put(name[i]);
