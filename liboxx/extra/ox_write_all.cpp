@@ -2,7 +2,8 @@
 //
 // A pipe or terminal may take fewer bytes than offered, and a signal may interrupt the
 // call before anything is written; both are resumed so that callers can treat the buffer
-// as a single write.
+// as a single write. Output held for the library's next write goes out first, in the same
+// call when it is held for fd.
 #include <cerrno>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 // refuses the data (an error other than an interruption, or a write that takes nothing),
 // with an unknown part of buf already written.
 int ox_write_all(int fd, const char *buf, size_t len) {
+    size_t sent = ox_release_output_with(fd, buf, len);
+    buf += sent;
+    len -= sent;
     while (len > 0) {
         ssize_t n = write(fd, buf, len);
         if (n < 0 && errno == EINTR)

@@ -28,6 +28,17 @@ char **ox_split(const char *s, char c);
 void *ox_cancel(void **tab, size_t len);
 char *ox_itoa(int n);
 
+// Output that may wait: len bytes of buf for fd are held until the library next writes,
+// and go out first then, in the same system call when that write is to fd as well. 0, or
+// -1 when they cannot be held (the caller writes them then). What was held for another
+// descriptor goes out first.
+int ox_hold_output(int fd, const char *buf, size_t len);
+// Writes what is held. A descriptor that refuses it loses it, as a write of its own would.
+void ox_release_output(void);
+// Writes what is held, and when it is held for fd, the len bytes of buf behind it in one
+// call; returns how many bytes of buf went out (0 when nothing was held for fd).
+size_t ox_release_output_with(int fd, const char *buf, size_t len);
+
 void ox_putchar_fd(char c, int fd);
 void ox_putstr_fd(const char *s, int fd);
 void ox_putendl_fd(const char *s, int fd);

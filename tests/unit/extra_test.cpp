@@ -5,6 +5,7 @@
 // shows whether every input and intermediate was released.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +193,56 @@ TEST(WriteAll, RefusingDescriptorGivesMinusOne) {
     for (int fd : refusing)
         EXPECT_EQ(ox_write_all(fd, "abc", 3), -1) << fd;
     close(fds[0]);
+}
+
+// What a packet-mode pipe received: every write call arrives as a packet of its own.
+std::vector<std::string> packets_of(int fd) {
+    std::vector<std::string> packets;
+    char buf[PIPE_BUF];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        packets.emplace_back(buf, static_cast<size_t>(n));
+    return packets;
+}
+
+TEST(HeldOutput, LeavesWithTheNextWriteToItsDescriptorInOneCall) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_DIRECT | O_CLOEXEC), 0);
+    ASSERT_EQ(ox_hold_output(fds[1], "prompt ", 7), 0);
+    ASSERT_EQ(ox_hold_output(fds[1], "line\n", 5), 0);
+    EXPECT_EQ(ox_write_all(fds[1], "output\n", 7), 0);
+    EXPECT_EQ(ox_write_all(fds[1], "more\n", 5), 0);
+    close(fds[1]);
+    EXPECT_EQ(packets_of(fds[0]), (std::vector<std::string>{"prompt line\noutput\n", "more\n"}));
+    close(fds[0]);
+}
+
+// Held for one descriptor, it goes out before anything the library writes anywhere, so
+// the order stays as written when two descriptors lead to the same place.
+TEST(HeldOutput, GoesOutBeforeAnyOtherWrite) {
+    struct writer {
+        const char *what;
+        void (*write)(int fd);
+    };
+    const writer writers[] = {
+        {"ox_write_all", [](int fd) { ox_write_all(fd, "x", 1); }},
+        {"ox_putchar_fd", [](int fd) { ox_putchar_fd('x', fd); }},
+        {"ox_dprintf", [](int fd) { ox_dprintf(fd, "%s", "x"); }},
+        {"release", [](int) { ox_release_output(); }},
+    };
+    for (const writer &w : writers) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        int other = dup(fds[1]);
+        ASSERT_EQ(ox_hold_output(fds[1], "held ", 5), 0);
+        w.write(other);
+        ox_release_output(); // nothing left: writes nothing
+        close(other);
+        close(fds[1]);
+        std::string got;
+        char buf[64];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        EXPECT_EQ(got, std::string(w.what) == "release" ? "held " : "held x") << w.what;
+    }
 }

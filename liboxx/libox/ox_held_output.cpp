@@ -1,0 +1,92 @@
+// ox_held_output.cpp - output that waits for the library's next write.
+//
+// The shell's line editor echoes each line it reads from a file, and the command on that
+// line usually writes next, to the same descriptor. Held here, the echo leaves together
+// with that write, in one system call instead of two. Every writer of the library sends
+// what is held before its own first byte, so the bytes on every descriptor, and their
+// order across descriptors, stay exactly as if nothing had been held. The one block held
+// is the library's state, reached only through the routines below.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "libox.h"
+
+namespace {
+
+struct held_output {
+    int fd = -1;
+    char *data = nullptr;
+    size_t len = 0;
+    size_t size = 0;
+};
+
+held_output held;
+
+// Writes the parts to fd in order, through short and interrupted writes, and returns how
+// many bytes went out: all of them unless the descriptor refused the rest.
+size_t write_parts(int fd, iovec *parts, int count) {
+    size_t sent = 0;
+    while (count > 0) {
+        ssize_t n = writev(fd, parts, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+        for (auto taken = static_cast<size_t>(n); count > 0 && taken > 0;) {
+            size_t step = taken < parts->iov_len ? taken : parts->iov_len;
+            parts->iov_base = static_cast<char *>(parts->iov_base) + step;
+            parts->iov_len -= step;
+            taken -= step;
+            if (parts->iov_len == 0) {
+                parts++;
+                count--;
+            }
+        }
+    }
+    return sent;
+}
+
+} // namespace
+
+extern "C" {
+
+int ox_hold_output(int fd, const char *buf, size_t len) {
+    if (held.len > 0 && held.fd != fd)
+        ox_release_output();
+    if (held.size - held.len < len) {
+        size_t want = held.size * 2 + len + 256;
+        char *bigger = static_cast<char *>(std::realloc(held.data, want));
+        if (!bigger)
+            return -1;
+        held.data = bigger;
+        held.size = want;
+    }
+    std::memcpy(held.data + held.len, buf, len);
+    held.len += len;
+    held.fd = fd;
+    return 0;
+}
+
+size_t ox_release_output_with(int fd, const char *buf, size_t len) {
+    if (held.len == 0)
+        return 0;
+    size_t kept = held.len;
+    held.len = 0;
+    iovec parts[2] = {{held.data, kept}, {const_cast<char *>(buf), len}};
+    if (held.fd != fd || len == 0) {
+        write_parts(held.fd, parts, 1);
+        return 0;
+    }
+    size_t sent = write_parts(fd, parts, 2);
+    return sent > kept ? sent - kept : 0;
+}
+
+void ox_release_output(void) {
+    ox_release_output_with(-1, nullptr, 0);
+}
+
+} // extern "C"
