@@ -156,7 +156,10 @@ static int ox_excutor(t_cmd *cmd, t_list **env, ox::relay_pipe *relay) {
         ox_eprintf("tansy: malloc failed\n");
         return 1;
     }
+    // The program shares the shell's input and output: it must find the input where the
+    // shell stopped, and what the shell holds of its output written before its own.
     ox::reader_sync();
+    ox_release_output();
     pid_t pid = ox_spawn(cmd, relay ? relay->write.get() : cmd->fd_out, strs.get());
     if (pid < 0)
         return 1;

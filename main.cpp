@@ -24,11 +24,13 @@ namespace {
 // The status of the shell when a line asks it to end.
 constexpr int kLineEndsShell = 2;
 
-// Every way out once the environment exists: releases it and leaves standard input on the
-// first byte the shell has not used, for whatever reads it next.
+// Every way out once the environment exists: releases it, writes what is held of the
+// output, and leaves standard input on the first byte the shell has not used, for whatever
+// reads it next.
 int end_shell(t_list **env, int status) {
     ox_lstclear(env, env_del);
     std::free(env);
+    ox_release_output();
     ox::reader_sync();
     return status;
 }

@@ -20,8 +20,8 @@
 //
 // readline echoes such a line in three writes (prompt, line, newline). While it reads a
 // line that is wholly read ahead and that only inserts and accepts, nothing else can write
-// and readline cannot wait for input, so its echo is held and goes out in one write when
-// the line ends.
+// and readline cannot wait for input, so its echo is held (ox_hold_output) and leaves with
+// the next write of the shell: usually the line's own output, in the same system call.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +57,6 @@ struct reader_state {
     FILE *echo = nullptr; // readline's output stream for a line whose echo is held
     bool holding = false;
     std::size_t typed = 0; // length of a plain line that is given to readline whole
-    char *held = nullptr;  // held[0, held_len) waits for the end of the line
-    std::size_t held_len = 0;
-    std::size_t held_size = 0;
 };
 
 reader_state input;
@@ -148,35 +145,11 @@ int input_waiting() {
     return ppoll(&p, 1, &limit, nullptr) > 0 && (p.revents & POLLNVAL) == 0;
 }
 
-// Keeps bytes of the echo; false when there is no room for them.
-bool hold(const char *data, std::size_t size) {
-    if (input.held_size - input.held_len < size) {
-        std::size_t want = input.held_size * 2 + size + 4096;
-        auto *bigger = static_cast<char *>(std::realloc(input.held, want));
-        if (bigger == nullptr)
-            return false;
-        input.held = bigger;
-        input.held_size = want;
-    }
-    std::memcpy(input.held + input.held_len, data, size);
-    input.held_len += size;
-    return true;
-}
-
-// Writes out what is held and stops holding.
-void release_held() {
-    input.holding = false;
-    if (input.held_len > 0)
-        ox_write_all(STDOUT_FILENO, input.held, input.held_len);
-    input.held_len = 0;
-}
-
 // The write function of readline's stream for a held line. What cannot be held goes out
 // after what was held before it.
 ssize_t echo_write(void *, const char *data, std::size_t size) {
-    if (input.holding && hold(data, size))
+    if (input.holding && ox_hold_output(STDOUT_FILENO, data, size) == 0)
         return static_cast<ssize_t>(size);
-    release_held();
     return ox_write_all(STDOUT_FILENO, data, size) == 0 ? static_cast<ssize_t>(size) : 0;
 }
 
@@ -254,6 +227,9 @@ void prepare_line(int meta) {
     bool fits = plain_prompt && line != not_plain && line < columns - prompt;
     rl_byte_oriented = fits ? 1 : input.byte_mode;
     input.holding = line != not_plain && input.echo != nullptr;
+    // readline writes an echo it does not hold through stdout, behind what was held.
+    if (!input.holding)
+        ox_release_output();
     rl_outstream = input.holding ? input.echo : stdout;
     // In emacs mode (1) every byte of such a line goes to rl_insert.
     input.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
@@ -288,13 +264,13 @@ bool line_may_write() {
            nullptr;
 }
 
-// readline's terminal restoration at the end of every line: the held echo goes out, the
+// readline's terminal restoration at the end of every line: the echo is held whole, the
 // next prompt is measured in byte mode, and after a line that may write into the input the
 // next is read from the file afresh.
 void finish_line() {
     if (input.holding)
         std::fflush(input.echo);
-    release_held();
+    input.holding = false;
     rl_deprep_terminal();
     rl_byte_oriented = 1;
     if (line_may_write())

@@ -56,6 +56,23 @@ TEST_P(Input, ProgramTakesTheBytesAfterItsLineAndTheShellGoesOn) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Standard error on the pipe of the output: every message, and the output of every kind of
+// command, comes after the echo of its line and before the next prompt.
+TEST_P(Input, OutputAndMessagesStayInTheOrderWritten) {
+    Options o = options();
+    o.launcher = {"/bin/sh", "-c", "exec \"$0\" 2>&1"};
+    const std::string p = s.prompt();
+    auto r = s.run("echo a\nnosuch\necho b > /dev/stdout\ncd missing\npwd\ncat < missing\n"
+                   "/bin/echo c\necho d | cat\nexit\n",
+                   o);
+    EXPECT_EQ(r.out, p + "echo a\na \n" + p + "nosuch\nnosuch: command not found\n" + p +
+                         "echo b > /dev/stdout\nb \n" + p + "cd missing\nchdir error" + p +
+                         "pwd\n" + s.dir() + "\n" + p +
+                         "cat < missing\ntansy: missing: No such file or directory\n" + p +
+                         "/bin/echo c\nc\n" + p + "echo d | cat\nd \n" + p + "exit\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_P(Input, WhatTheShellLeavesGoesToTheNextProgram) {
     struct Case {
         const char *name;
