@@ -294,4 +294,22 @@ TEST(PathCache, ADirectoryThatJustChangedIsNotTrustedToHaveStoppedChanging) {
     EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"a", "b"}));
 }
 
+// A directory read again keeps what it knew of its programs, but asks again of every entry
+// that was no program, so a file made executable since is found.
+TEST(PathCache, ADirectoryReadAgainAsksAgainOfWhatWasNoProgram) {
+    scratch_dir dir("tansy-path-cache");
+    fs::create_directories("bin");
+    put("bin/prog", "", 0755);
+    put("bin/data", "", 0644);
+    time_t long_ago = std::time(nullptr) - 3600;
+    set_mtime("bin", long_ago);
+    ox::path_cache cache;
+    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"prog"});
+
+    ASSERT_EQ(chmod("bin/data", 0755), 0);
+    put("bin/new", "", 0755);
+    set_mtime("bin", long_ago + 1);
+    EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"data", "new", "prog"}));
+}
+
 } // namespace
