@@ -164,32 +164,14 @@ bool spool_writer::append(std::string_view first, std::string_view second) {
         first = first.substr(0, room);
         second = second.substr(0, room - first.size());
     }
-    iovec parts[2];
-    int left = 0;
-    for (std::string_view part : {first, second})
-        if (!part.empty())
-            parts[left++] = {const_cast<char *>(part.data()), part.size()};
-    iovec *next = parts;
-    while (left > 0) {
-        ssize_t written = ::writev(fd_, next, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error_ = written < 0 ? errno : EIO;
-            stopped_ = true;
-            break;
-        }
-        kept_ += static_cast<size_t>(written);
-        auto taken = static_cast<size_t>(written);
-        while (left > 0 && taken >= next->iov_len) {
-            taken -= next->iov_len;
-            next++;
-            left--;
-        }
-        if (left > 0) {
-            next->iov_base = static_cast<char *>(next->iov_base) + taken;
-            next->iov_len -= taken;
-        }
+    iovec parts[2] = {{const_cast<char *>(first.data()), first.size()},
+                      {const_cast<char *>(second.data()), second.size()}};
+    size_t offered = first.size() + second.size();
+    size_t sent = ox_writev_all(fd_, parts, 2);
+    kept_ += sent;
+    if (sent < offered) {
+        error_ = errno;
+        stopped_ = true;
     }
     return !stopped_;
 }

@@ -39,6 +39,13 @@ void ox_release_output(void);
 // call; returns how many bytes of buf went out (0 when nothing was held for fd).
 size_t ox_release_output_with(int fd, const char *buf, size_t len);
 
+// Writes the count parts to fd in order, through short and interrupted writes, and returns
+// how many bytes went out: all of them, or fewer when fd refused the rest (errno says why).
+// The parts are used up as they go. Unlike the library's other writers it sends nothing
+// held first: it is for files of the shell's own, which no one reads alongside.
+struct iovec;
+size_t ox_writev_all(int fd, struct iovec *parts, int count);
+
 void ox_putchar_fd(char c, int fd);
 void ox_putstr_fd(const char *s, int fd);
 void ox_putendl_fd(const char *s, int fd);

@@ -6,11 +6,9 @@
 // what is held before its own first byte, so the bytes on every descriptor, and their
 // order across descriptors, stay exactly as if nothing had been held. The one block held
 // is the library's state, reached only through the routines below.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include "libox.h"
 
@@ -24,31 +22,6 @@ struct held_output {
 };
 
 held_output held;
-
-// Writes the parts to fd in order, through short and interrupted writes, and returns how
-// many bytes went out: all of them unless the descriptor refused the rest.
-size_t write_parts(int fd, iovec *parts, int count) {
-    size_t sent = 0;
-    while (count > 0) {
-        ssize_t n = writev(fd, parts, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        sent += static_cast<size_t>(n);
-        for (auto taken = static_cast<size_t>(n); count > 0 && taken > 0;) {
-            size_t step = taken < parts->iov_len ? taken : parts->iov_len;
-            parts->iov_base = static_cast<char *>(parts->iov_base) + step;
-            parts->iov_len -= step;
-            taken -= step;
-            if (parts->iov_len == 0) {
-                parts++;
-                count--;
-            }
-        }
-    }
-    return sent;
-}
 
 } // namespace
 
@@ -78,10 +51,10 @@ size_t ox_release_output_with(int fd, const char *buf, size_t len) {
     held.len = 0;
     iovec parts[2] = {{held.data, kept}, {const_cast<char *>(buf), len}};
     if (held.fd != fd || len == 0) {
-        write_parts(held.fd, parts, 1);
+        ox_writev_all(held.fd, parts, 1);
         return 0;
     }
-    size_t sent = write_parts(fd, parts, 2);
+    size_t sent = ox_writev_all(fd, parts, 2);
     return sent > kept ? sent - kept : 0;
 }
 
