@@ -7,6 +7,7 @@
 // its lines is ever taken for a command. One that outgrows its spool (the spool's limit, a
 // full file system, a file-size limit) keeps what fitted, with one line that says so, like
 // the output of a program in a pipeline.
+#include <optional>
 #include <readline/readline.h>
 
 #include "spool.h"
@@ -30,17 +31,15 @@ void read_document(ox::spool_writer *spool, const char *stop) {
 } // namespace
 
 // Reads the document that ends at the line stop and returns a descriptor that reads it
-// from its first byte; the caller owns it. -1 when no spool could be made for it.
+// from its first byte; the caller owns it. -1 when no spool could be made for it (or it
+// cannot be rewound), after the document was read all the same.
 int ox_heredoc(const char *stop) {
     ox::unique_fd spool = ox::spool_open();
+    std::optional<ox::spool_writer> writer;
 
-    if (!spool) {
-        read_document(nullptr, stop);
-        ox_eprintf("tansy: pipe failed\n");
-        return -1;
-    }
-    ox::spool_writer writer(spool.get());
-    read_document(&writer, stop);
+    if (spool)
+        writer.emplace(spool.get());
+    read_document(writer ? &*writer : nullptr, stop);
     if (!ox::spool_rewind(spool.get())) {
         ox_eprintf("tansy: pipe failed\n");
         return -1;

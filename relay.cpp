@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "relay.h"
+#include "spool.h"
 #include "tansy.h"
 #include "unique_text.h"
 
