@@ -293,8 +293,13 @@ bool Sandbox::exists(const std::string &name) const {
 
 Result Sandbox::run(const std::string &input, const Options &opts) const {
     std::string cwd = opts.cwd.empty() ? dir_ : opts.cwd;
-    if (!opts.terminal)
-        return run_pipes(input, opts, cwd);
+    if (!opts.terminal) {
+        if (opts.columns == 0 || has_key(opts.env, "COLUMNS"))
+            return run_pipes(input, opts, cwd);
+        Options wide = opts;
+        wide.env.push_back("COLUMNS=" + std::to_string(opts.columns));
+        return run_pipes(input, wide, cwd);
+    }
     Options term = opts;
     if (!has_key(term.env, "INPUTRC")) {
         write(".inputrc", "set enable-bracketed-paste off\n");

@@ -32,6 +32,11 @@ struct Options {
     std::string pasted;
     int timeout_ms = 20000;
     std::string cwd; // empty: the sandbox directory
+    // Off a terminal readline lays lines out for a screen of this many columns, which the
+    // driver passes as COLUMNS unless env sets it: wide enough that a transcript's prompt
+    // and line share one row wherever the sandbox lies. 0 leaves COLUMNS out, for a case
+    // whose environment must hold only what it lists.
+    int columns = 4096;
     // Programs the shell is started through, each running the next with the arguments
     // after it (prlimit, unshare, sh -c '... exec "$0"'); the shell's path comes last.
     std::vector<std::string> launcher;

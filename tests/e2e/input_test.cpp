@@ -108,7 +108,7 @@ TEST_P(Input, LineLongerThanTheReadAheadBlock) {
     std::string word(3 * ox::reader_block + 100, 'x');
     // readline echoes a line that ends on the last column of a row with a cursor move after
     // it; keep this one clear of that.
-    if ((s.prompt().size() + 5 + word.size()) % 80 == 0)
+    if ((s.prompt().size() + 5 + word.size()) % static_cast<std::size_t>(options().columns) == 0)
         word += 'x';
     std::string in = "echo " + word + "\n" + take(3) + "\nab\necho end\n";
     auto r = s.run(in, options());

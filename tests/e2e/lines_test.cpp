@@ -115,12 +115,14 @@ INSTANTIATE_TEST_SUITE_P(E2E, Lines, testing::ValuesIn(kLines),
 TEST(Builtins, EnvAndExportInAnEmptyEnvironment) {
     Sandbox s;
     Options o;
+    // Nothing but the listed variables, COLUMNS included; in the root directory the prompt
+    // and the lines fit the default width.
     o.env = {};
+    o.columns = 0;
+    o.cwd = "/";
     auto r = type(s, {{"env", ""}, {"export", ""}, {"false", ""}, {"env", ""}}, o);
-    EXPECT_EQ(r.out, transcript(s, {{"env", "=$\n?=0\n"},
-                                    {"export", "declare -x =\"$\"\ndeclare -x ?=\"0\"\n"},
-                                    {"false", ""},
-                                    {"env", "=$\n?=-1\n"}}));
+    EXPECT_EQ(r.out, "/$ env\n=$\n?=0\n/$ export\ndeclare -x =\"$\"\ndeclare -x ?=\"0\"\n"
+                     "/$ false\n/$ env\n=$\n?=-1\n/$ ");
     EXPECT_EQ(r.err, "false: command not found\n");
 }
 

@@ -41,9 +41,13 @@ TEST(Shell, LineWithoutFinalNewlineStillRuns) {
 TEST(Shell, EmptyProcessEnvironmentStillWorks) {
     Sandbox s;
     Options o;
+    // Nothing but the listed variables, COLUMNS included; in the root directory the prompt
+    // and the lines fit the default width.
     o.env = {};
+    o.columns = 0;
+    o.cwd = "/";
     auto r = s.run("env\necho $?\n", o);
-    EXPECT_EQ(r.out, s.prompt() + "env\n=$\n?=0\n" + s.prompt() + "echo $?\n0 \n" + s.prompt());
+    EXPECT_EQ(r.out, "/$ env\n=$\n?=0\n/$ echo $?\n0 \n/$ ");
     EXPECT_EQ(r.err, "");
 }
 
