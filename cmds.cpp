@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // Builds len (at least 1) nodes, each with a fresh record whose descriptors are -1 and
 // whose texts are null, and stores the first in the handle. Returns 0, or 1 after a failed

@@ -5,8 +5,8 @@
 // untyped cells because both the nodes' content and a loose entry pass through them.
 #include <cstdlib>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // Index of the first c in s, or -1 when s holds none before its terminator; a search for
 // the terminator itself therefore gives -1.

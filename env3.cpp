@@ -5,8 +5,8 @@
 // one start-up uses for the shell's own variables, whose texts are literals.
 #include <cstdlib>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // Fresh copy of the part of str before its first "=" (empty for "=x"). A string without
 // "=" has no key: null, as on a failed allocation.

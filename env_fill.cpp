@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 #include "utils/quote_state.h"
 
 // Key of the reference whose $ is str[0], as a fresh text (possibly empty); null after

@@ -15,11 +15,11 @@
 #include <optional>
 #include <unistd.h>
 
-#include "reader.h"
-#include "relay.h"
-#include "spool.h"
+#include "input/reader.h"
+#include "pipeline/relay.h"
+#include "pipeline/spool.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

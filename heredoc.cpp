@@ -10,9 +10,9 @@
 #include <optional>
 #include <readline/readline.h>
 
-#include "spool.h"
+#include "pipeline/spool.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

@@ -12,12 +12,13 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
-#include "reader.h"
-#include "spool.h"
+#include "input/accept_line.h"
+#include "input/reader.h"
+#include "pipeline/spool.h"
+#include "support/unique_fd.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "terminal.h"
-#include "unique_fd.h"
-#include "unique_text.h"
+#include "terminal/session.h"
 
 namespace {
 
@@ -33,24 +34,6 @@ int end_shell(t_list **env, int status) {
     ox_release_output();
     ox::reader_sync();
     return status;
-}
-
-// Accepts a line typed afresh after releasing its undo list. At the end of every line
-// readline releases the list itself, and on the way compares it with the data of every
-// history entry, which makes each line cost more the longer the session runs. A line
-// recalled from the history is left to readline, which restores the entry from the list.
-int accept_line(int count, int key) {
-    if (current_history() == nullptr) {
-        UNDO_LIST *undo = rl_undo_list;
-        rl_undo_list = nullptr;
-        while (undo != nullptr) {
-            UNDO_LIST *next = undo->next;
-            std::free(undo->text);
-            std::free(undo);
-            undo = next;
-        }
-    }
-    return rl_newline(count, key);
 }
 
 // Puts the process in the shape the shell relies on. A standard descriptor that was closed
@@ -70,13 +53,10 @@ void prepare_process() {
 void init_readline() {
     rl_readline_name = "tansy";
     if (!isatty(STDIN_FILENO))
-        ox::reader_install(accept_line);
+        ox::reader_install(ox::accept_line);
     ox::terminal_defaults();
     rl_initialize();
-    Keymap map = rl_get_keymap();
-    for (int key : {'\n', '\r'})
-        if (map[key].type == ISFUNC && map[key].function == rl_newline)
-            rl_bind_key(key, accept_line);
+    ox::bind_accept_line();
 }
 
 // A line that is exactly the one command `exit` ends the shell; inside a pipeline the word

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "redirection.h"
-#include "unique_fd.h"
-#include "unique_text.h"
+#include "support/unique_fd.h"
+#include "support/unique_text.h"
 #include "utils/quote_state.h"
 
 namespace {

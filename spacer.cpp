@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 #include "utils/quote_state.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "liboxx/liboxx.h"
+#include "utils/quote_state.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,9 +28,6 @@ typedef struct s_cmd {
     char *executable;
     char **args;
 } t_cmd;
-
-// Quote state of a position: outside quotes, inside single quotes, inside double quotes.
-enum { OX_NO_QUOTE = 0, OX_SINGLE_QUOTE = 1, OX_DOUBLE_QUOTE = 2 };
 
 // utils/: quote-aware text
 int ox_is_in_quote(const char *str, size_t n);

@@ -26,8 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "completion.h"
 #include "tansy.h"
+#include "terminal/completion.h"
 
 namespace {
 

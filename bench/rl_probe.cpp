@@ -25,6 +25,7 @@
 #include <readline/readline.h>
 
 #include "floor_loop.h"
+#include "input/accept_line.h"
 
 namespace {
 
@@ -52,23 +53,6 @@ int plain_getc(FILE *stream) {
 
 int nothing_waiting() {
     return 0;
-}
-
-// Accepting a line that was typed afresh (not one called back from the history): no
-// history entry can hold its undo list, so the list is released here, and readline's
-// release at the end of the line, which would compare it with every entry, finds none.
-int accept_dropping_undo(int count, int key) {
-    if (current_history() == nullptr) {
-        UNDO_LIST *ul = rl_undo_list;
-        rl_undo_list = nullptr;
-        while (ul != nullptr) {
-            UNDO_LIST *next = ul->next;
-            std::free(ul->text);
-            std::free(ul);
-            ul = next;
-        }
-    }
-    return rl_newline(count, key);
 }
 
 bool parse(int ac, char **av, Switches &s) {
@@ -123,8 +107,7 @@ int main(int ac, char **av) {
     if (s.drop_undo) {
         // Bound once readline has read its key bindings, so that they are not overwritten.
         rl_initialize();
-        rl_bind_key('\n', accept_dropping_undo);
-        rl_bind_key('\r', accept_dropping_undo);
+        ox::bind_accept_line();
     }
     for (;;) {
         char *line = floor_loop::read_line();

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // True when path goes to chdir untouched: it begins with '/' or is a leading part of
 // "..", which means exactly the empty text, "." or "..".

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "builtins/output.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // The joined text of strings (each followed by one space) in a buffer with `reserve`
 // spare bytes after its terminator, so that echo can append its newline in place. A null

@@ -8,7 +8,7 @@
 
 #include "builtins/listing.h"
 #include "builtins/output.h"
-#include "unique_text.h"
+#include "support/unique_text.h"
 
 namespace {
 

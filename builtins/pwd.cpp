@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "builtins/output.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Delivered on its own beside the shell; it needs only ox_putchar_fd from whoever links it.
 // Like every writer of the support library it does not buffer: each byte goes to standard
 // output in a write of its own.
-#include "libox/libox.h"
+#include "liboxx/libox/libox.h"
 
 extern "C" {
 

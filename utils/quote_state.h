@@ -8,8 +8,10 @@
 #ifndef OX_QUOTE_STATE_H
 #define OX_QUOTE_STATE_H
 
-#include "tansy.h"
+// Quote state of a position: outside quotes, inside single quotes, inside double quotes.
+enum { OX_NO_QUOTE = 0, OX_SINGLE_QUOTE = 1, OX_DOUBLE_QUOTE = 2 };
 
+#ifdef __cplusplus
 namespace ox {
 
 // The quote state after the character c, given the state in force on c.
@@ -38,5 +40,6 @@ static_assert(quote_after(OX_DOUBLE_QUOTE, '"') == OX_NO_QUOTE);
 static_assert(stands_unquoted("a '>' >", '>') && !stands_unquoted("a \"'>\" '\">'", '>'));
 
 } // namespace ox
+#endif
 
 #endif

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
-#include "reader.h"
+#include "input/reader.h"
 
 using tansy_test::helpers_dir;
 using tansy_test::Options;

@@ -11,7 +11,7 @@
 #include <sys/types.h>
 
 #include "alloc_hook.h"
-#include "liboxx.h"
+#include "liboxx/liboxx.h"
 
 extern "C" ssize_t ox_strchri(const char *str, char c);
 

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "fd_helpers.h"
+#include "support/unique_fd.h"
 #include "tansy.h"
-#include "unique_fd.h"
 
 namespace {
 

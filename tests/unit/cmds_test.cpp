@@ -13,8 +13,8 @@
 
 #include "alloc_hook.h"
 #include "env_fixture.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

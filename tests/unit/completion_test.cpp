@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "completion.h"
 #include "env_fixture.h"
 #include "fd_helpers.h"
-#include "quoting.h"
-#include "unique_text.h"
+#include "support/unique_text.h"
+#include "terminal/completion.h"
+#include "terminal/quoting.h"
 
 namespace {
 

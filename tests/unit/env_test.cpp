@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

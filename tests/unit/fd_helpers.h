@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unique_fd.h"
+#include "support/unique_fd.h"
 
 namespace tansy_test {
 

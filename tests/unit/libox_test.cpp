@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "liboxx.h"
-#include "unique_text.h"
+#include "liboxx/liboxx.h"
+#include "support/unique_text.h"
 
 namespace {
 

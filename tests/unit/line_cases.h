@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace line_cases {
 

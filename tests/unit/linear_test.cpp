@@ -24,8 +24,8 @@
 #include "alloc_hook.h"
 #include "env_fixture.h"
 #include "line_cases.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 // The step-by-step forms of the later stages, beside the shared ones.
 namespace stepwise {

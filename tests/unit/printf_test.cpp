@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "liboxx.h"
+#include "liboxx/liboxx.h"
 
 namespace {
 

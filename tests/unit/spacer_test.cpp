@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "line_cases.h"
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace {
 

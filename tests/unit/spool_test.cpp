@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "fd_helpers.h"
-#include "spool.h"
+#include "pipeline/spool.h"
 
 extern "C" int __real_open(const char *path, int flags, ...);
 

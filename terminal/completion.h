@@ -1,12 +1,12 @@
 // completion.h - completing the word before the cursor at the terminal.
-#ifndef COMPLETION_H
-#define COMPLETION_H
+#ifndef TANSY_TERMINAL_COMPLETION_H
+#define TANSY_TERMINAL_COMPLETION_H
 
 #include <string_view>
 
-#include "path_cache.h"
+#include "support/text_list.h"
 #include "tansy.h"
-#include "text_list.h"
+#include "terminal/path_cache.h"
 
 namespace ox {
 

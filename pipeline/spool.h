@@ -6,13 +6,13 @@
 // its limit, so that one runaway command can neither fill the disk nor hide that it lost
 // data: the lesser of TANSY_PIPE_MAX (1 GiB unless set) and half the space that was free
 // on its file system when the limit was taken.
-#ifndef SPOOL_H
-#define SPOOL_H
+#ifndef TANSY_PIPELINE_SPOOL_H
+#define TANSY_PIPELINE_SPOOL_H
 
 #include <cstddef>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "support/unique_fd.h"
 
 namespace ox {
 

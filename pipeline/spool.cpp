@@ -20,8 +20,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "spool.h"
-#include "unique_text.h"
+#include "pipeline/spool.h"
+#include "support/unique_text.h"
 
 namespace ox {
 

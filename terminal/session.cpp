@@ -1,4 +1,4 @@
-// terminal.cpp - the session at a terminal: pasted lines, the window size, and the wiring
+// session.cpp - the session at a terminal: pasted lines, the window size, and the wiring
 // of completion and the history file.
 //
 // Readline hands a bracketed paste over as one line, newlines and all, and the shell would
@@ -11,7 +11,7 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
-#include "terminal.h"
+#include "terminal/session.h"
 
 namespace ox {
 

@@ -3,12 +3,12 @@
 // A program that writes into a pipeline gets a real pipe for its standard output, so that
 // it meets SIGPIPE or EPIPE, as it would with any reader that quits, when its spool can take
 // no more. The shell moves what arrives into the spool while the program runs.
-#ifndef RELAY_H
-#define RELAY_H
+#ifndef TANSY_PIPELINE_RELAY_H
+#define TANSY_PIPELINE_RELAY_H
 
 #include <sys/types.h>
 
-#include "unique_fd.h"
+#include "support/unique_fd.h"
 
 namespace ox {
 

@@ -3,8 +3,8 @@
 // std::string_view::substr checks its position and throws when it is past the end, which
 // draws the C++ runtime library into the shell for a case its callers rule out, and every
 // program start then pays for loading it. The shell cuts its views here instead.
-#ifndef TEXT_VIEW_H
-#define TEXT_VIEW_H
+#ifndef TANSY_SUPPORT_TEXT_VIEW_H
+#define TANSY_SUPPORT_TEXT_VIEW_H
 
 #include <string_view>
 

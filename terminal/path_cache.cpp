@@ -22,9 +22,9 @@
 #include <utility>
 
 #include "liboxx/liboxx.h"
-#include "path_cache.h"
-#include "text_view.h"
-#include "unique_text.h"
+#include "support/text_view.h"
+#include "support/unique_text.h"
+#include "terminal/path_cache.h"
 
 namespace ox {
 

@@ -3,8 +3,8 @@
 // Descriptors in flight (a spool, a redirection on its way to a command record) are held
 // here so that every early return closes them. The standard descriptors 0, 1 and 2 belong
 // to the process and are never closed by an owner.
-#ifndef UNIQUE_FD_H
-#define UNIQUE_FD_H
+#ifndef TANSY_SUPPORT_UNIQUE_FD_H
+#define TANSY_SUPPORT_UNIQUE_FD_H
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // quoting.h - writing a name as a word that the shell reads back as that name, and reading
 // back what a word being typed stands for.
-#ifndef QUOTING_H
-#define QUOTING_H
+#ifndef TANSY_TERMINAL_QUOTING_H
+#define TANSY_TERMINAL_QUOTING_H
 
 #include <string_view>
 

@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "relay.h"
-#include "spool.h"
-#include "tansy.h"
-#include "unique_text.h"
+#include "liboxx/liboxx.h"
+#include "pipeline/relay.h"
+#include "pipeline/spool.h"
+#include "support/unique_text.h"
 
 namespace ox {
 

@@ -1,10 +1,10 @@
 // path_cache.h - the executables of the PATH directories, kept between completions.
-#ifndef PATH_CACHE_H
-#define PATH_CACHE_H
+#ifndef TANSY_TERMINAL_PATH_CACHE_H
+#define TANSY_TERMINAL_PATH_CACHE_H
 
 #include <string_view>
 
-#include "text_list.h"
+#include "support/text_list.h"
 
 namespace ox {
 

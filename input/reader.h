@@ -5,8 +5,8 @@
 // blocks; anything else is read one byte at a time, so that no byte the shell has not used
 // leaves the input. Before anything else can read the input (a program the shell starts,
 // or whatever runs after the shell ends) the file is put back on the first unread byte.
-#ifndef READER_H
-#define READER_H
+#ifndef TANSY_INPUT_READER_H
+#define TANSY_INPUT_READER_H
 
 #include <cstddef>
 

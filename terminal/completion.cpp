@@ -15,10 +15,10 @@
 #include <readline/readline.h>
 #include <sys/stat.h>
 
-#include "completion.h"
-#include "quoting.h"
-#include "text_view.h"
-#include "unique_text.h"
+#include "support/text_view.h"
+#include "support/unique_text.h"
+#include "terminal/completion.h"
+#include "terminal/quoting.h"
 #include "utils/quote_state.h"
 
 namespace {

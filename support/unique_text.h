@@ -2,8 +2,8 @@
 //
 // The C-style interfaces hand texts around as plain char pointers; inside a function these
 // owners release them on every path and release() them where ownership passes on.
-#ifndef UNIQUE_TEXT_H
-#define UNIQUE_TEXT_H
+#ifndef TANSY_SUPPORT_UNIQUE_TEXT_H
+#define TANSY_SUPPORT_UNIQUE_TEXT_H
 
 #include <cstdlib>
 #include <memory>

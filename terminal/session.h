@@ -1,12 +1,12 @@
-// terminal.h - what the shell does only when its standard input is a terminal.
-#ifndef TERMINAL_H
-#define TERMINAL_H
+// session.h - what the shell does only when its standard input is a terminal.
+#ifndef TANSY_TERMINAL_SESSION_H
+#define TANSY_TERMINAL_SESSION_H
 
 #include <optional>
 
-#include "completion.h"
-#include "history.h"
 #include "tansy.h"
+#include "terminal/completion.h"
+#include "terminal/history.h"
 
 namespace ox {
 

@@ -33,8 +33,8 @@
 
 #include <readline/readline.h>
 
-#include "liboxx.h"
-#include "reader.h"
+#include "input/reader.h"
+#include "liboxx/liboxx.h"
 
 // readline 8.2 exports its byte-mode switch, but no public header declares it.
 extern "C" int rl_byte_oriented;

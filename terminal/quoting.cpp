@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quoting.h"
-#include "text_view.h"
-#include "unique_text.h"
+#include "support/text_view.h"
+#include "support/unique_text.h"
+#include "terminal/quoting.h"
 #include "utils/quote_state.h"
 
 namespace {

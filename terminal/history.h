@@ -1,9 +1,9 @@
 // history.h - the history kept in a file from one session at the terminal to the next.
-#ifndef HISTORY_H
-#define HISTORY_H
+#ifndef TANSY_TERMINAL_HISTORY_H
+#define TANSY_TERMINAL_HISTORY_H
 
+#include "support/unique_text.h"
 #include "tansy.h"
-#include "unique_text.h"
 
 namespace ox {
 

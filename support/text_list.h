@@ -4,8 +4,8 @@
 // how many there are. The list owns its texts, grows with realloc so that running out of
 // memory is a false result rather than an abort, and hands its texts over as a string
 // table ended by a null entry, the form readline and the rest of the shell take.
-#ifndef TEXT_LIST_H
-#define TEXT_LIST_H
+#ifndef TANSY_SUPPORT_TEXT_LIST_H
+#define TANSY_SUPPORT_TEXT_LIST_H
 
 #include <algorithm>
 #include <cstdlib>
