@@ -10,9 +10,12 @@
 // (relay.cpp), so that a spool which takes no more cuts the program off as a reader that
 // quits would. Every descriptor a command used is closed as soon as it ends, and its result
 // goes into the variable "?" as decimal text.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "input/reader.h"
@@ -131,6 +134,17 @@ static int ox_own_cmd(t_list **env, t_cmd *cmd) {
     _exit(start_failed_status);
 }
 
+// Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
+// be waited for.
+static int wait_status(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 1;
+    }
+    return status;
+}
+
 // Starts the child for cmd, with its output on fd_out; its pid, or -1. Kept apart so that
 // no variable of the caller is live across vfork, whose child runs on the caller's stack.
 static pid_t ox_spawn(const t_cmd *cmd, int fd_out, char **strs) {
@@ -163,10 +177,11 @@ static int ox_excutor(t_cmd *cmd, t_list **env, ox::relay_pipe *relay) {
     pid_t pid = ox_spawn(cmd, relay ? relay->write.get() : cmd->fd_out, strs.get());
     if (pid < 0)
         return 1;
-    if (!relay)
-        return ox::wait_status(pid);
-    relay->write.reset();
-    return ox::relay_output(pid, std::move(relay->read), cmd->fd_out, cmd->args[0]);
+    if (relay) {
+        relay->write.reset();
+        ox::relay_output(std::move(relay->read), cmd->fd_out, cmd->args[0]);
+    }
+    return wait_status(pid);
 }
 
 // Makes the spool that carries cmd's output to next: cmd writes into it, next reads it.

@@ -2,15 +2,15 @@
 //
 // The next command may start only once the program has ended and its pipe has reached its
 // end, that is once every holder of the write end (a background child of the program
-// included) has closed it. So the shell reads the pipe to its end and waits for the program
-// after: while the pipe is open the shell is always reading it, so the program never waits
-// on the shell, and once the pipe is done, what is left is the program's own exit. Data
+// included) has closed it. So the shell reads the pipe to its end and the runner waits for
+// the program after: while the pipe is open the shell is always reading it, so the program
+// never waits on the shell, and once the pipe is done, what is left is the program's own
+// exit. Data
 // moves with read and write through one buffer; measured on 256 MiB, this beat splice(2)
 // into the spool, and a quarter of the pipe's size beat the whole pipe.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "liboxx/liboxx.h"
@@ -45,15 +45,6 @@ void drain(int from, spool_writer &spool, char *buf, const char *name) {
 
 } // namespace
 
-int wait_status(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return 1;
-    }
-    return status;
-}
-
 bool relay_open(relay_pipe &pipe) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -65,7 +56,7 @@ bool relay_open(relay_pipe &pipe) {
     return true;
 }
 
-int relay_output(pid_t pid, unique_fd from, int spool_fd, const char *name) {
+void relay_output(unique_fd from, int spool_fd, const char *name) {
     spool_writer spool(spool_fd);
     unique_text buf(static_cast<char *>(std::malloc(relay_chunk)));
 
@@ -76,7 +67,6 @@ int relay_output(pid_t pid, unique_fd from, int spool_fd, const char *name) {
     // Closing the shell's end cuts off a writer that has more to say: it meets SIGPIPE or
     // EPIPE, as with any reader that quits.
     from.reset();
-    return wait_status(pid);
 }
 
 } // namespace ox

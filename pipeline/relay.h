@@ -6,8 +6,6 @@
 #ifndef TANSY_PIPELINE_RELAY_H
 #define TANSY_PIPELINE_RELAY_H
 
-#include <sys/types.h>
-
 #include "support/unique_fd.h"
 
 namespace ox {
@@ -18,20 +16,16 @@ struct relay_pipe {
     unique_fd write;
 };
 
-// Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
-// be waited for.
-int wait_status(pid_t pid);
-
 // A pipe whose both ends are close-on-exec, enlarged where the system allows so that the
 // writer is woken less often. False when no pipe can be had.
 bool relay_open(relay_pipe &pipe);
 
 // Moves everything that arrives on from into the spool until every holder of the pipe's
-// write end has closed it, then waits for the program pid. When the spool takes no more,
-// the pipe is closed at once, so the writer is cut off as by a reader that quits, and one
-// line naming the program (name) and the cause is written. Returns the program's raw wait
-// status. The caller has closed its copy of the write end.
-int relay_output(pid_t pid, unique_fd from, int spool_fd, const char *name);
+// write end has closed it. When the spool takes no more, the pipe is closed at once, so the
+// writer is cut off as by a reader that quits, and one line naming the program (name) and
+// the cause is written. The caller has closed its copy of the write end, and waits for the
+// program once this returns.
+void relay_output(unique_fd from, int spool_fd, const char *name);
 
 } // namespace ox
 
