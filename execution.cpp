@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "execution.h"
 #include "input/reader.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
@@ -29,13 +30,8 @@ namespace {
 // The status a child ends with when its program cannot be started.
 constexpr int start_failed_status = 126;
 
-struct builtin {
-    const char *word;
-    int (*run)(t_list **env, t_cmd *cmd);
-};
-
 // The builtins in the order in which the command word is compared with them.
-constexpr builtin builtins[] = {
+constexpr ox::builtin builtin_table[] = {
     {"pwd", [](t_list **, t_cmd *cmd) { return pwd(cmd->fd_out); }},
     {"env", [](t_list **env, t_cmd *cmd) { return print_env(env, cmd->fd_out); }},
     {"export", [](t_list **env, t_cmd *cmd) { return print_export(env, cmd->fd_out); }},
@@ -52,6 +48,14 @@ constexpr builtin builtins[] = {
 };
 
 } // namespace
+
+namespace ox {
+
+std::span<const builtin> builtins() {
+    return builtin_table;
+}
+
+} // namespace ox
 
 // Closes fd unless it is one of the process's standard descriptors (or none at all), and
 // marks it as gone.
@@ -112,7 +116,7 @@ static char *ox_get_executable_path(const char *name, t_list **env) {
 static int ox_own_cmd(t_list **env, t_cmd *cmd) {
     if (!cmd->executable)
         return -1;
-    for (const builtin &b : builtins) {
+    for (const ox::builtin &b : ox::builtins()) {
         if (ox_strcmp(cmd->executable, b.word) == 0) {
             int result = b.run(env, cmd);
             cmd->executable = nullptr;

@@ -15,6 +15,7 @@
 #include <readline/readline.h>
 #include <sys/stat.h>
 
+#include "execution.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
 #include "terminal/completion.h"
@@ -25,9 +26,6 @@ namespace {
 
 // The completer whose lifetime readline's completion hooks are installed for.
 ox::completer *installed = nullptr;
-
-// The words the runner takes as builtins.
-constexpr const char *kBuiltins[] = {"cd", "echo", "env", "exit", "export", "pwd"};
 
 constexpr bool ends_word(char c) {
     return c == ' ' || c == '<' || c == '>' || c == '|';
@@ -96,8 +94,8 @@ bool add_variables(t_list **env, std::string_view prefix, ox::text_list &names) 
 
 bool add_commands(t_list **env, ox::path_cache &cache, std::string_view prefix,
                   ox::text_list &names) {
-    for (const char *word : kBuiltins)
-        if (std::string_view(word).starts_with(prefix) && !names.push(ox_strdup(word)))
+    for (const ox::builtin &b : ox::builtins())
+        if (std::string_view(b.word).starts_with(prefix) && !names.push(ox_strdup(b.word)))
             return false;
     return cache.find(get_value_by_key("PATH", env), prefix, names);
 }
