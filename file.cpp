@@ -5,6 +5,10 @@
 // caught here rather than by the command. The message a user sees depends only on which of
 // the two steps failed: the shell speaks of missing files on input and of permissions on
 // output, whatever the system's reason was. No descriptor survives a failure.
+//
+// Every file is opened close-on-exec: a command gets its redirection only as its standard
+// input or output, through dup2 (whose copy has no such flag), and no other program of the
+// line, nor anything it leaves running, inherits the file on a spare descriptor.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,7 +33,7 @@ int refuse(int fd, const char *path) {
 // Opens path for writing with extra_flags and probes it; the message is the same for a
 // failed open and a failed probe.
 int open_for_output(const char *path, int extra_flags) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | extra_flags, new_file_mode);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, new_file_mode);
     char probe = 0;
 
     if (fd == -1)
@@ -43,7 +47,7 @@ int open_for_output(const char *path, int extra_flags) {
 
 // A descriptor open for reading on path, or -1 after the message.
 int ox_file_is_readable(const char *path) {
-    int fd = ::open(path, O_RDONLY);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     char probe = 0;
 
     if (fd == -1) {

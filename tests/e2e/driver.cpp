@@ -48,10 +48,12 @@ bool has_key(const std::vector<std::string> &env, const std::string &key) {
     return false;
 }
 
-// Child side of a run: never returns.
+// Child side of a run: never returns. The shell gets its 0, 1 and 2 alone, whatever the
+// test runner left open, so that what a program finds open was opened by the shell.
 [[noreturn]] void exec_shell(const std::string &cwd, const Options &opts) {
     if (chdir(cwd.c_str()) != 0)
         _exit(125);
+    close_range(3, ~0U, 0);
     std::vector<std::string> args = opts.launcher;
     args.push_back(tansy_path());
     auto argv = c_strings(args);

@@ -185,3 +185,55 @@ TEST(StandardDescriptors, ClosedAtStartUpStayOutOfTheUsersFiles) {
     EXPECT_EQ(closed_err.out, s.prompt() + "echo a > g2\n" + s.prompt() + "nosuch\n" + s.prompt() +
                                   "cat < missing\n" + s.prompt() + "echo b\nb \n" + s.prompt());
 }
+
+// A program receives its 0, 1 and 2 and nothing else: the line's input file or
+// here-document reaches only the first command and its output file only the last, each
+// through its standard descriptor, never as a spare copy in another command of the line.
+TEST(ProgramDescriptors, OnlyTheStandardThreeWhereverTheRedirectionsAre) {
+    Sandbox s;
+    s.write("in", "data\n");
+    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    struct Case {
+        std::string line;
+        std::string file; // where the listing lands
+    };
+    std::vector<Case> cases;
+    std::string in;
+    auto add = [&](const std::string &line, const std::string &doc) {
+        std::string file = "o" + std::to_string(cases.size());
+        cases.push_back({line, file});
+        in += line + file + "\n" + doc;
+    };
+    for (std::string input : {"< in", "<< E"}) {
+        std::string doc = input == "<< E" ? "body\nE\n" : "";
+        for (std::string output : {">", ">>"}) {
+            add(h + " " + input + " " + output + " ", doc);
+            add(h + " " + input + " | cat | cat " + output + " ", doc);
+            add("cat " + input + " | " + h + " | cat " + output + " ", doc);
+            add("cat " + input + " | cat | " + h + " " + output + " ", doc);
+        }
+    }
+    // One redirection alone, and none, with the listing carried out by the last command.
+    add(h + " | cat > ", "");
+    add(h + " < in | cat > ", "");
+    add(h + " << E | cat > ", "body\nE\n");
+    add("cat < in | " + h + " | cat > ", "");
+    auto r = s.run(in);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    for (const Case &c : cases)
+        EXPECT_EQ(s.read(c.file), "0\n1\n2\n") << c.line << c.file;
+}
+
+// The /dev/null that start-up puts on a closed standard descriptor is one of the three a
+// program receives, like the descriptor it stands for.
+TEST(ProgramDescriptors, StandInForAClosedDescriptorIsPassedOn) {
+    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    for (const char *closing : {"exec \"$0\" 2>&-", "exec \"$0\" >&-"}) {
+        Sandbox s;
+        auto r = s.run(h + " > f\n" + h + " | cat > g\n", with({}, {"sh", "-c", closing}));
+        EXPECT_EQ(r.status, 1) << closing;
+        EXPECT_EQ(s.read("f"), "0\n1\n2\n") << closing;
+        EXPECT_EQ(s.read("g"), "0\n1\n2\n") << closing;
+    }
+}

@@ -134,6 +134,25 @@ TEST_F(FileTest, AppendableKeepsContentAndModeAndCreatesMissingFiles) {
     ::close(fd);
 }
 
+// A redirection reaches its command through dup2 alone: the file itself is never inherited
+// by a program, whichever opener made it.
+TEST_F(FileTest, EveryOpenerGivesACloseOnExecDescriptor) {
+    put("in", "x");
+    const struct {
+        const char *what;
+        int (*open)(const char *);
+        const char *path;
+    } openers[] = {{"readable", ox_file_is_readable, "in"},
+                   {"writable", ox_file_is_writable, "out"},
+                   {"appendable", ox_file_is_appendable, "log"}};
+    for (const auto &o : openers) {
+        int fd = o.open(o.path);
+        ASSERT_GE(fd, 0) << o.what;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << o.what;
+        ::close(fd);
+    }
+}
+
 TEST_F(FileTest, ExecutableFollowsAccess) {
     ASSERT_TRUE(fs::create_directory("sub"));
     put("script", "#!/bin/sh\n", 0755);
