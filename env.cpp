@@ -6,11 +6,12 @@
 // head pointer stays the same for the whole life of the shell.
 #include <cstdlib>
 
+#include "env.h"
 #include "tansy.h"
 
 // Key of the entry held by a node that is not the terminal node.
 static const char *entry_key(const t_list *node) {
-    return static_cast<const char *>(static_cast<const t_env *>(node->content)->key);
+    return ox::key_of(*static_cast<const t_env *>(node->content));
 }
 
 // Places var in the list, which then owns it. A key not yet present goes to the end; a key
@@ -38,30 +39,33 @@ int add_sort(t_list **head, t_env *var) {
     return 0;
 }
 
+namespace ox {
+
+t_env *find_variable(const char *key, t_list **head) {
+    for (t_env &var : variables(head))
+        if (ox_strcmp(key_of(var), key) == 0)
+            return &var;
+    return nullptr;
+}
+
+} // namespace ox
+
 // Value of the first entry with exactly this key. Absent and empty look the same: both give
 // an empty text, a shared constant that nobody releases.
 const char *get_value_by_key(const char *key, t_list **head) {
-    for (t_list *node = *head; node && node->next; node = node->next) {
-        if (ox_strcmp(entry_key(node), key) == 0) {
-            const void *value = static_cast<const t_env *>(node->content)->value;
-            return value ? static_cast<const char *>(value) : "";
-        }
-    }
-    return "";
+    const t_env *var = ox::find_variable(key, head);
+    return var ? ox::value_of(*var) : "";
 }
 
 // Replaces the value of the first entry with this key, releasing the old one, and returns 0.
 // Returns 1 when no entry has the key; value then stays with the caller.
 int set_value_by_key(const char *key, char *value, t_list **head) {
-    for (t_list *node = *head; node && node->next; node = node->next) {
-        if (ox_strcmp(entry_key(node), key) == 0) {
-            t_env *var = static_cast<t_env *>(node->content);
-            std::free(var->value);
-            var->value = value;
-            return 0;
-        }
-    }
-    return 1;
+    t_env *var = ox::find_variable(key, head);
+    if (!var)
+        return 1;
+    std::free(var->value);
+    var->value = value;
+    return 0;
 }
 
 // Sets the variable, creating it at the end of the list when no entry has the key. Returns

@@ -5,6 +5,7 @@
 // untyped cells because both the nodes' content and a loose entry pass through them.
 #include <cstdlib>
 
+#include "env.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 
@@ -57,10 +58,8 @@ char **env_to_strs(t_list **head) {
     if (!tab)
         return nullptr;
     size_t i = 0;
-    for (t_list *node = *head; node && node->next; node = node->next) {
-        const t_env *var = static_cast<const t_env *>(node->content);
-        tab.get()[i] = ox_strmerger(3, static_cast<const char *>(var->key), "=",
-                                    static_cast<const char *>(var->value));
+    for (const t_env &var : ox::variables(head)) {
+        tab.get()[i] = ox_strmerger(3, ox::key_of(var), "=", ox::value_of(var));
         if (!tab.get()[i])
             return nullptr;
         i++;

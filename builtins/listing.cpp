@@ -8,25 +8,19 @@
 
 #include "builtins/listing.h"
 #include "builtins/output.h"
+#include "env.h"
 #include "support/unique_text.h"
 
 namespace {
 
-const char *text_or_empty(const void *text) {
-    return text ? static_cast<const char *>(text) : "";
-}
-
 // Calls emit(piece) for each of the pieces that make up the listing, in output order.
 template <typename Emit>
 void for_each_piece(t_list **head, const ox::listing_format &format, Emit emit) {
-    for (t_list *node = head ? *head : nullptr; node && node->next; node = node->next) {
-        const t_env *var = static_cast<const t_env *>(node->content);
-        if (!var)
-            continue;
+    for (const t_env &var : ox::variables(head)) {
         emit(format.before);
-        emit(text_or_empty(var->key));
+        emit(ox::key_of(var));
         emit(format.between);
-        emit(text_or_empty(var->value));
+        emit(ox::value_of(var));
         emit(format.after);
     }
 }

@@ -15,6 +15,7 @@
 #include <readline/readline.h>
 #include <sys/stat.h>
 
+#include "env.h"
 #include "execution.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
@@ -83,8 +84,8 @@ bool nameable(const char *key) {
 }
 
 bool add_variables(t_list **env, std::string_view prefix, ox::text_list &names) {
-    for (t_list *node = *env; node != nullptr && node->next != nullptr; node = node->next) {
-        const char *key = static_cast<const char *>(static_cast<t_env *>(node->content)->key);
+    for (const t_env &var : ox::variables(env)) {
+        const char *key = ox::key_of(var);
         if (nameable(key) && std::string_view(key).starts_with(prefix) &&
             !names.push(ox_strdup(key)))
             return false;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "env.h"
 #include "terminal/history.h"
 
 namespace {
@@ -23,20 +24,11 @@ constexpr int kKeptLines = 10000;
 // Lines a session appends between two cuts of the file.
 constexpr unsigned long kLinesBetweenCuts = 1000;
 
-// The value of the variable key, or null when there is none: unlike an empty value, a
-// missing TANSY_HISTFILE leaves the file at its usual place.
-const char *variable(t_list **env, const char *key) {
-    for (t_list *node = *env; node != nullptr && node->next != nullptr; node = node->next) {
-        const t_env *var = static_cast<const t_env *>(node->content);
-        if (ox_strcmp(static_cast<const char *>(var->key), key) == 0)
-            return var->value != nullptr ? static_cast<const char *>(var->value) : "";
-    }
-    return nullptr;
-}
-
 // The file's path for env, or null for none. False after the allocation message.
 bool history_path(t_list **env, ox::unique_text &path) {
-    const char *named = variable(env, "TANSY_HISTFILE");
+    // Unlike an empty TANSY_HISTFILE, a missing one leaves the file at its usual place.
+    const t_env *var = ox::find_variable("TANSY_HISTFILE", env);
+    const char *named = var ? ox::value_of(*var) : nullptr;
     const char *state = get_value_by_key("XDG_STATE_HOME", env);
     const char *home = get_value_by_key("HOME", env);
     if (named != nullptr && named[0] == '\0')

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "alloc_hook.h"
+#include "env.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 
@@ -150,6 +151,48 @@ TEST(EnvStore, LookupAndReplacementActOnTheExactKey) {
     EXPECT_EQ(strs(store.get()),
               (std::vector<std::string>{"PATH=/bin", "EMPTY=", "K=B=C", "=$", "?=256"}));
     expect_well_formed(store);
+}
+
+TEST(EnvStore, FindVariableTellsMissingFromEmpty) {
+    Store store({"A=1", "EMPTY=", "B=2", "A=3"});
+    struct {
+        const char *key;
+        const char *value; // null: no such variable
+    } cases[] = {{"A", "3"}, {"EMPTY", ""},        {"B", "2"},     {"", "$"},
+                 {"?", "0"}, {"MISSING", nullptr}, {"a", nullptr}, {"EMPT", nullptr}};
+    for (const auto &c : cases) {
+        const t_env *var = ox::find_variable(c.key, store.get());
+        if (c.value == nullptr) {
+            EXPECT_EQ(var, nullptr) << c.key;
+            continue;
+        }
+        ASSERT_NE(var, nullptr) << c.key;
+        EXPECT_STREQ(ox::key_of(*var), c.key);
+        EXPECT_STREQ(ox::value_of(*var), c.value) << c.key;
+        // The entry found is the one get_value_by_key reads and set_value_by_key replaces.
+        EXPECT_EQ(ox::value_of(*var), get_value_by_key(c.key, store.get())) << c.key;
+    }
+}
+
+TEST(EnvStore, WalkVisitsEveryVariableInOrderAndNeverTheTerminalNode) {
+    struct {
+        std::vector<std::string> vars;
+        bool shell_vars;
+        std::vector<std::string> walked;
+    } cases[] = {
+        {{}, false, {}},
+        {{}, true, {"=$", "?=0"}},
+        {{"A=1"}, false, {"A=1"}},
+        {{"A=1", "B=2", "A=3"}, true, {"A=3", "A=1", "B=2", "=$", "?=0"}},
+        {{"=x", "?=5", "K=B=C", "D="}, true, {"=$", "?=0", "K=B=C", "D="}},
+    };
+    for (const auto &c : cases) {
+        Store store(c.vars, c.shell_vars);
+        std::vector<std::string> walked;
+        for (const t_env &var : ox::variables(store.get()))
+            walked.push_back(std::string(ox::key_of(var)) + "=" + ox::value_of(var));
+        EXPECT_EQ(walked, c.walked) << c.vars.size() << " variables";
+    }
 }
 
 TEST(EnvStore, CreateSetsAnExistingKeyOrAppendsANewOne) {
