@@ -16,14 +16,14 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <new>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 #include "liboxx/liboxx.h"
 #include "support/text_view.h"
-#include "support/unique_text.h"
+#include "support/unique_fd.h"
 #include "terminal/path_cache.h"
 
 namespace ox {
@@ -31,25 +31,26 @@ namespace ox {
 // What a listing knows of an entry.
 enum class entry : unsigned char { unknown, program, other };
 
-// What a listing knows of each of its entries, in a block from calloc (all unknown).
-using unique_kinds = std::unique_ptr<entry, free_deleter>;
-
 // One directory of PATH and the names last read from it.
 struct path_listing {
-    char *dir = nullptr; // the PATH entry as written, owned
+    unique_text dir; // the PATH entry as written
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    bool settled = false; // names were read from dev, ino at mtime and may be used again
-    text_list names;      // sorted: every entry but directories and "." and ".."
-    unique_kinds kinds;   // one for each name
-
-    ~path_listing() { std::free(dir); }
+    bool settled = false;      // names were read from dev, ino at mtime and may be used again
+    text_list names;           // sorted: every entry but directories and "." and ".."
+    unique_array<entry> kinds; // one for each name
 };
 
 } // namespace ox
 
 namespace {
+
+struct dir_closer {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+using unique_dir = std::unique_ptr<DIR, dir_closer>;
 
 // How long after its last change a directory may still change within the same clock tick.
 constexpr time_t kUnsettledSeconds = 2;
@@ -87,22 +88,23 @@ bool read_names(DIR *dir, ox::text_list &names) {
 }
 
 // Marks as programs the names of l that were programs in the listing before, both sorted.
-void keep_programs(ox::path_listing &l, const ox::text_list &before, const ox::entry *kinds) {
+void keep_programs(ox::path_listing &l, const ox::text_list &before,
+                   const ox::unique_array<ox::entry> &kinds) {
     size_t j = 0;
     for (size_t i = 0; i < l.names.size() && j < before.size(); i++) {
         while (j < before.size() && std::strcmp(before[j], l.names[i]) < 0)
             j++;
         if (j < before.size() && std::strcmp(before[j], l.names[i]) == 0 &&
             kinds[j] == ox::entry::program)
-            l.kinds.get()[i] = ox::entry::program;
+            l.kinds[i] = ox::entry::program;
     }
 }
 
 // Brings the listing up to date with its directory; one that cannot be read has no
-// names. False when memory runs out.
+// names. False when memory runs out; the listing is then read again next time.
 bool refresh(ox::path_listing &l) {
     struct stat st;
-    if (stat(l.dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat(l.dir.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         l.names.clear();
         l.settled = false;
         return true;
@@ -110,26 +112,21 @@ bool refresh(ox::path_listing &l) {
     if (unchanged(l, st))
         return true;
     ox::text_list before;
-    ox::unique_kinds kinds;
+    ox::unique_array<ox::entry> kinds;
     if (l.dev == st.st_dev && l.ino == st.st_ino) {
         before.swap(l.names);
         kinds = std::move(l.kinds);
     }
     l.names.clear();
     l.settled = false;
-    DIR *dir = opendir(l.dir);
-    if (dir == nullptr)
+    unique_dir dir(opendir(l.dir.get()));
+    if (!dir)
         return true;
-    bool read = read_names(dir, l.names);
-    closedir(dir);
-    if (read)
-        l.kinds.reset(static_cast<ox::entry *>(std::calloc(l.names.size() + 1, sizeof(ox::entry))));
-    if (!read || !l.kinds) {
+    if (!read_names(dir.get(), l.names) || !l.kinds.make(l.names.size())) {
         l.names.clear();
         return false;
     }
-    if (kinds)
-        keep_programs(l, before, kinds.get());
+    keep_programs(l, before, kinds);
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
@@ -142,7 +139,7 @@ template <class Take>
 bool each_entry(std::string_view path, Take take) {
     while (!path.empty()) {
         size_t colon = path.find(':');
-        std::string_view dir = path.substr(0, colon);
+        std::string_view dir(path.data(), colon == std::string_view::npos ? path.size() : colon);
         if (!dir.empty() && !take(dir))
             return false;
         path =
@@ -157,39 +154,20 @@ bool add_matches(ox::path_listing &l, std::string_view prefix, ox::text_list &ou
     auto first = std::lower_bound(
         l.names.begin(), l.names.end(), prefix,
         [](const char *name, std::string_view p) { return std::string_view(name) < p; });
-    int dir_fd = -1;
-    bool ok = true;
-    for (auto it = first; ok && it != l.names.end() && std::string_view(*it).starts_with(prefix);
-         ++it) {
-        ox::entry &kind = l.kinds.get()[it - l.names.begin()];
+    ox::unique_fd dir_fd;
+    for (auto it = first; it != l.names.end() && std::string_view(*it).starts_with(prefix); ++it) {
+        ox::entry &kind = l.kinds[static_cast<size_t>(it - l.names.begin())];
         if (kind == ox::entry::unknown) {
-            if (dir_fd < 0)
-                dir_fd = open(l.dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (dir_fd < 0)
-                break;
-            kind = is_program(dir_fd, *it) ? ox::entry::program : ox::entry::other;
+            if (!dir_fd)
+                dir_fd.reset(open(l.dir.get(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!dir_fd)
+                return true;
+            kind = is_program(dir_fd.get(), *it) ? ox::entry::program : ox::entry::other;
         }
-        if (kind == ox::entry::program)
-            ok = out.push(ox_strdup(*it));
+        if (kind == ox::entry::program && !out.push(ox_strdup(*it)))
+            return false;
     }
-    if (dir_fd >= 0)
-        close(dir_fd);
-    return ok;
-}
-
-// count empty listings in one block from calloc, so that running out of memory is a null
-// result; null then.
-ox::path_listing *make_listings(size_t count) {
-    auto *dirs = static_cast<ox::path_listing *>(std::calloc(count + 1, sizeof(ox::path_listing)));
-    for (size_t i = 0; dirs != nullptr && i < count; i++)
-        new (&dirs[i]) ox::path_listing();
-    return dirs;
-}
-
-void release_listings(ox::path_listing *dirs, size_t count) {
-    for (size_t i = 0; dirs != nullptr && i < count; i++)
-        dirs[i].~path_listing();
-    std::free(dirs);
+    return true;
 }
 
 } // namespace
@@ -198,41 +176,33 @@ namespace ox {
 
 path_cache::path_cache() = default;
 
-path_cache::~path_cache() {
-    release_listings(dirs_, count_);
-    std::free(path_);
-}
+path_cache::~path_cache() = default;
 
 // Makes the listings those of path's directories, in order, empty entries skipped; kept
-// as they are while path stays the same. False when memory runs out.
+// as they are while path stays the same. The new listings are made whole before they
+// replace the old, so a copy that fails leaves the cache as it was and the next call
+// tries again. False when memory runs out.
 bool path_cache::use_path(const char *path) {
-    if (path_ != nullptr && std::strcmp(path_, path) == 0)
+    if (path_ && std::strcmp(path_.get(), path) == 0)
         return true;
-    std::free(path_);
-    path_ = nullptr;
-    release_listings(dirs_, count_);
-    dirs_ = nullptr;
-    count_ = 0;
     size_t entries = 0;
     each_entry(path, [&](std::string_view) {
         entries++;
         return true;
     });
-    path_listing *dirs = make_listings(entries);
-    if (!dirs)
+    unique_text copy(ox_strdup(path));
+    unique_array<path_listing> dirs;
+    if (!copy || !dirs.make(entries))
         return false;
     size_t n = 0;
     bool copied = each_entry(path, [&](std::string_view dir) {
-        dirs[n].dir = ox_strndup(dir.data(), dir.size());
+        dirs[n].dir.reset(text_of(dir));
         return dirs[n++].dir != nullptr;
     });
-    path_ = ox_strdup(path);
-    if (!copied || path_ == nullptr) {
-        release_listings(dirs, entries);
+    if (!copied)
         return false;
-    }
-    dirs_ = dirs;
-    count_ = entries;
+    path_ = std::move(copy);
+    dirs_ = std::move(dirs);
     return true;
 }
 
@@ -241,8 +211,8 @@ bool path_cache::find(const char *path, std::string_view prefix, text_list &name
         return true;
     if (!use_path(path))
         return false;
-    for (size_t i = 0; i < count_; i++)
-        if (!refresh(dirs_[i]) || !add_matches(dirs_[i], prefix, names))
+    for (path_listing &l : dirs_)
+        if (!refresh(l) || !add_matches(l, prefix, names))
             return false;
     return true;
 }

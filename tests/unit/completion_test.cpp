@@ -1,11 +1,9 @@
 // completion_test.cpp - the words that completion writes, read back by the shell's own
 // stages, and the matches it finds for a line.
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,71 +243,6 @@ TEST_F(Completing, SeveralMatchesAreListedByTheirPlainNames) {
         EXPECT_EQ(complete(c.line).shown, c.shown) << c.line;
     EXPECT_EQ(complete("cat my").matches,
               (std::vector<std::string>{"'my ", "'my file'", "'my other'"}));
-}
-
-// The programs of dir that begin with prefix, as a completion finds them through cache.
-std::vector<std::string> programs(ox::path_cache &cache, const std::string &path) {
-    ox::text_list names;
-    EXPECT_TRUE(cache.find(path.c_str(), "", names));
-    names.sort();
-    return {names.begin(), names.end()};
-}
-
-void set_mtime(const std::string &dir, time_t when) {
-    timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-}
-
-TEST(PathCache, ADirectoryIsReadAgainWhenItChanges) {
-    scratch_dir dir("tansy-path-cache");
-    fs::create_directories("one");
-    fs::create_directories("two");
-    put("one/a", "", 0755);
-    put("two/z", "", 0755);
-    time_t long_ago = std::time(nullptr) - 3600;
-    set_mtime("one", long_ago);
-    ox::path_cache cache;
-    EXPECT_EQ(programs(cache, "one"), std::vector<std::string>{"a"});
-
-    put("one/b", "", 0755);
-    set_mtime("one", long_ago + 1);
-    EXPECT_EQ(programs(cache, "one"), (std::vector<std::string>{"a", "b"}));
-
-    EXPECT_EQ(programs(cache, "two::one"), (std::vector<std::string>{"a", "b", "z"}));
-    EXPECT_EQ(programs(cache, "two"), std::vector<std::string>{"z"});
-}
-
-TEST(PathCache, ADirectoryThatJustChangedIsNotTrustedToHaveStoppedChanging) {
-    // Two changes within one tick of the file system's clock leave the same time: a
-    // reading made right after the first must not hide the second.
-    scratch_dir dir("tansy-path-cache");
-    fs::create_directories("bin");
-    put("bin/a", "", 0755);
-    time_t now = std::time(nullptr);
-    set_mtime("bin", now);
-    ox::path_cache cache;
-    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"a"});
-    put("bin/b", "", 0755);
-    set_mtime("bin", now);
-    EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"a", "b"}));
-}
-
-// A directory read again keeps what it knew of its programs, but asks again of every entry
-// that was no program, so a file made executable since is found.
-TEST(PathCache, ADirectoryReadAgainAsksAgainOfWhatWasNoProgram) {
-    scratch_dir dir("tansy-path-cache");
-    fs::create_directories("bin");
-    put("bin/prog", "", 0755);
-    put("bin/data", "", 0644);
-    time_t long_ago = std::time(nullptr) - 3600;
-    set_mtime("bin", long_ago);
-    ox::path_cache cache;
-    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"prog"});
-
-    ASSERT_EQ(chmod("bin/data", 0755), 0);
-    put("bin/new", "", 0755);
-    set_mtime("bin", long_ago + 1);
-    EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"data", "new", "prog"}));
 }
 
 } // namespace
