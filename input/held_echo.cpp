@@ -1,0 +1,172 @@
+// held_echo.cpp - a plain line read ahead, taken whole in byte mode with its echo held.
+//
+// In a multibyte locale readline measures the prompt character by character, at a cost that
+// grows with the square of its length, and passes every byte of the line through the
+// multibyte decoder as it inserts and shows it. For a prompt, and a line, of printable
+// ASCII that fit on one row of the screen its byte mode gives exactly the same, so the
+// prompt is measured in byte mode and such a line that is already read ahead is edited in
+// it, and inserted whole rather than byte by byte.
+//
+// readline echoes such a line in three writes (prompt, line, newline). While it reads a
+// line that is wholly read ahead and that only inserts and accepts, nothing else can write
+// and readline cannot wait for input, so its echo is held (ox_hold_output) and leaves with
+// the next write of the shell: usually the line's own output, in the same system call.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <readline/readline.h>
+
+#include "input/reader_parts.h"
+#include "liboxx/liboxx.h"
+
+// readline 8.2 exports its byte-mode switch, but no public header declares it.
+extern "C" int rl_byte_oriented;
+
+namespace ox::reader_parts {
+
+namespace {
+
+// What the held echo knows of the line being read. readline's callbacks take no context,
+// so this is the one instance, reached only through the functions below.
+struct held_echo {
+    bool prepared = false; // readline has looked at standard input once
+    int byte_mode = 0;     // rl_byte_oriented as readline had it
+    rl_command_func_t *accept = nullptr;
+    FILE *echo = nullptr; // readline's output stream for a line whose echo is held
+    bool holding = false;
+    std::size_t typed = 0; // length of a plain line that is given to readline whole
+};
+
+held_echo held;
+
+bool printable_ascii(unsigned char c) {
+    return c >= 0x20 && c < 0x7f;
+}
+
+// The write function of readline's stream for a held line. What cannot be held goes out
+// after what was held before it.
+ssize_t echo_write(void *, const char *data, std::size_t size) {
+    if (held.holding && ox_hold_output(STDOUT_FILENO, data, size) == 0)
+        return static_cast<ssize_t>(size);
+    return ox_write_all(STDOUT_FILENO, data, size) == 0 ? static_cast<ssize_t>(size) : 0;
+}
+
+// No text is this long: the length of one that is not plain.
+constexpr std::size_t not_plain = static_cast<std::size_t>(-1);
+
+std::size_t screen_columns() {
+    int rows = 0;
+    int columns = 0;
+    rl_get_screen_size(&rows, &columns);
+    return static_cast<std::size_t>(columns > 0 ? columns : 80);
+}
+
+// The length of a prompt of printable ASCII, else not_plain.
+std::size_t plain_prompt_length(const char *prompt) {
+    std::size_t length = 0;
+    for (const char *p = prompt; p != nullptr && *p != '\0'; p++, length++)
+        if (!printable_ascii(static_cast<unsigned char>(*p)))
+            return not_plain;
+    return length;
+}
+
+// The length of the next line when it is read ahead in full, holds only printable ASCII
+// that the keymap inserts as it is, and ends with a newline that accepts it; else
+// not_plain. readline reads such a line without waiting and without a word of its own.
+std::size_t plain_line_length() {
+    if (!ahead_active())
+        return not_plain;
+    Keymap map = rl_get_keymap();
+    std::string_view rest = ahead_unused();
+    std::size_t length = 0;
+    for (; length < rest.size() && rest[length] != '\n'; length++) {
+        auto c = static_cast<unsigned char>(rest[length]);
+        if (!printable_ascii(c) || map[c].type != ISFUNC || map[c].function != rl_insert)
+            return not_plain;
+    }
+    // A line that runs past the block may go on with anything.
+    if (length == rest.size())
+        return not_plain;
+    const KEYMAP_ENTRY &key = map[static_cast<unsigned char>('\n')];
+    rl_command_func_t *ends = key.type == ISFUNC ? key.function : nullptr;
+    if (ends == nullptr || (ends != rl_newline && ends != held.accept))
+        return not_plain;
+    return length;
+}
+
+} // namespace
+
+void echo_install(rl_command_func_t *accept, bool read_ahead) {
+    held.accept = accept;
+    held.byte_mode = rl_byte_oriented;
+    if (read_ahead) {
+        held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
+        if (held.echo != nullptr)
+            setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
+    }
+}
+
+// Called once the prompt is measured and before anything is shown. Off a terminal
+// readline's own preparation finds that out anew each time and changes nothing after the
+// first.
+//
+// readline 8.2 lays out a prompt and a line of printable ASCII the same in byte mode as in
+// multibyte mode as long as they fit on one row of the screen; wrapped over several rows,
+// the two modes write different bytes. The prompt was measured in byte mode (echo_finish),
+// so one that does not fit is measured again as readline would.
+void echo_prepare(int meta) {
+    if (!held.prepared) {
+        rl_prep_terminal(meta);
+        held.prepared = true;
+    }
+    std::size_t columns = screen_columns();
+    std::size_t prompt = plain_prompt_length(rl_prompt);
+    bool plain_prompt = prompt < columns;
+    if (!plain_prompt && rl_byte_oriented != held.byte_mode) {
+        rl_byte_oriented = held.byte_mode;
+        if (char *copy = strdup(rl_prompt)) {
+            rl_set_prompt(copy);
+            std::free(copy);
+        }
+    }
+    ahead_line_begins();
+    std::size_t line = plain_line_length();
+    bool fits = plain_prompt && line != not_plain && line < columns - prompt;
+    rl_byte_oriented = fits ? 1 : held.byte_mode;
+    held.holding = line != not_plain && held.echo != nullptr;
+    // readline writes an echo it does not hold through stdout, behind what was held.
+    if (!held.holding)
+        ox_release_output();
+    rl_outstream = held.holding ? held.echo : stdout;
+    // In emacs mode (1) every byte of such a line goes to rl_insert.
+    held.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
+}
+
+// Run once the prompt is shown. readline would take a plain line byte by byte, insert every
+// byte that is waiting in one go and then show the line; the line goes in here at once
+// instead, with the same result and the same bytes shown, and readline reads on from its
+// newline.
+int echo_insert_typed() {
+    if (held.typed == 0)
+        return 0;
+    ahead_take_text(held.typed, rl_insert_text);
+    held.typed = 0;
+    (*rl_redisplay_function)();
+    return 0;
+}
+
+// At the end of every line: the echo is held whole, the next prompt is measured in byte
+// mode, and after a line that may write into the input the next is read from the file
+// afresh.
+void echo_finish() {
+    if (held.holding)
+        std::fflush(held.echo);
+    held.holding = false;
+    rl_deprep_terminal();
+    rl_byte_oriented = 1;
+    ahead_line_taken();
+}
+
+} // namespace ox::reader_parts

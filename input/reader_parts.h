@@ -1,0 +1,64 @@
+// reader_parts.h - how the three parts of the reader off a terminal reach one another.
+//
+// The reader is three mechanisms, one file each: the block read-ahead of a regular file
+// (read_ahead.cpp), the byte-at-a-time reads of anything else with the answer to readline's
+// typeahead question (typeahead.cpp), and the held echo of a plain line in byte mode
+// (held_echo.cpp). reader.cpp gives them to readline. Each keeps its own state; this header
+// is the little that one asks of another. Not for use outside input/.
+#ifndef TANSY_INPUT_READER_PARTS_H
+#define TANSY_INPUT_READER_PARTS_H
+
+#include <cstddef>
+#include <string_view>
+#include <sys/types.h>
+
+namespace ox::reader_parts {
+
+// read_ahead.cpp
+
+// Decides, once, whether standard input is read ahead: a regular file that can be
+// repositioned. Returns the decision.
+bool ahead_install();
+// Standard input is read ahead (it may stop being so, when it cannot be put back).
+bool ahead_active();
+// The next byte into *byte: 1; else 0 at the end of input, -1 on a read error, or
+// not_ahead when nothing is held and the input is not read ahead.
+constexpr ssize_t not_ahead = -2;
+ssize_t ahead_byte(unsigned char *byte);
+// The bytes read ahead and not yet used; empty when none are held.
+std::string_view ahead_unused();
+// Hands the first count bytes of ahead_unused() to use as a text, and marks them used. The
+// byte after them must be held too (a line's newline): it stands in for the terminator
+// meanwhile.
+void ahead_take_text(std::size_t count, int (*use)(const char *text));
+// A line begins: what readline takes from now on is the line's, and the next block is
+// read now if the last one is used up, so that the line can be looked at whole.
+void ahead_line_begins();
+// readline has returned the line that ahead_line_begins() began.
+void ahead_line_taken();
+// Puts standard input's offset on the first byte not used, and forgets the block.
+void ahead_sync();
+
+// typeahead.cpp
+
+// Reads one byte of an input that is not read ahead into *byte: 1, 0 at the end of
+// input, -1 on an error.
+ssize_t typeahead_byte(unsigned char *byte);
+// readline's "is input waiting?" hook.
+int typeahead_waiting();
+// Forgets what the kernel said was waiting, once another reader may take it.
+void typeahead_forget();
+
+// held_echo.cpp
+
+// Sets up the held echo for an input that is read ahead, with `accept` the shell's key
+// that ends a line besides rl_newline. Call before readline is first initialized.
+void echo_install(int (*accept)(int count, int key), bool read_ahead);
+// readline's terminal preparation, restoration and pre-input hooks.
+void echo_prepare(int meta);
+void echo_finish();
+int echo_insert_typed();
+
+} // namespace ox::reader_parts
+
+#endif
