@@ -1,23 +1,25 @@
-// session.cpp - the session at a terminal: pasted lines, the window size, and the wiring
-// of completion and the history file.
+// session.cpp - the session at a terminal: pasted text, the window size, and the wiring
+// of completion, the history file and pasted lines.
 //
-// Readline hands a bracketed paste over as one line, newlines and all, and the shell would
-// run it as one command. With the mode off, the terminal sends pasted text as if typed,
-// so each pasted line runs behind its own prompt and a here-document pasted with its
-// command reads its body from the lines that follow. Readline learns of a resize only
+// Pasted text must reach the line as text, never as keys: a pasted Tab would complete and
+// a pasted newline would run a half-pasted command. So bracketed paste is on, before the
+// user's inputrc is read, which may still turn it off; the lines of a paste then run one
+// by one once the user accepts it (pasted_lines.cpp), and a terminal that sends a paste
+// without the brackets has it taken line by line as typed. Readline learns of a resize only
 // while it reads a line; one made while a program ran (a pager, an editor) would leave the
 // next prompt at the old width, so the size is read again before every prompt. On a pipe
 // or a file none of this acts and nothing printed changes.
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include "terminal/pasted_lines.h"
 #include "terminal/session.h"
 
 namespace ox {
 
 void terminal_defaults() {
     if (isatty(STDIN_FILENO))
-        rl_variable_bind("enable-bracketed-paste", "off");
+        rl_variable_bind("enable-bracketed-paste", "on");
 }
 
 terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0) {
@@ -25,6 +27,7 @@ terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0
         return;
     completer_.emplace(env);
     history_ = history_file(env);
+    run_pasted_lines_one_by_one();
 }
 
 void terminal_session::before_prompt() {

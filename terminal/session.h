@@ -11,12 +11,12 @@
 namespace ox {
 
 // Sets the line editor's defaults that the user's inputrc may still change, so it runs
-// before readline reads that file: pasted text is taken as typed.
+// before readline reads that file: pasted text goes into the line as text.
 void terminal_defaults();
 
-// Completion, the history file and the window size, for a session at a terminal; none of
-// it when standard input is anything else. Made once the line editor and the variables
-// exist.
+// Completion, the history file, the window size and the lines of a paste run one by one,
+// for a session at a terminal; none of it when standard input is anything else. Made once
+// the line editor and the variables exist.
 class terminal_session {
   public:
     explicit terminal_session(t_list **env);

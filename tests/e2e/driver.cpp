@@ -215,20 +215,27 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
     Result r;
     auto chunks = keystroke_chunks(input);
     bool paste_pending = !opts.pasted.empty();
+    // A bracketed paste is in the line and the input goes on at the same prompt, once the
+    // shell has shown the paste and gone quiet.
+    bool in_bracketed_paste = false;
+    bool quiet = false;
     size_t next = 0, seen = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
     bool timed_out = false;
     for (;;) {
         if (paste_pending && ends_with_prompt(r.out, seen)) {
             std::string keys = paste_keys(opts.pasted, r.out);
+            in_bracketed_paste = paste_is_bracketed(r.out);
             if (write(master, keys.data(), keys.size()) < 0)
                 break;
             seen = r.out.size();
             paste_pending = false;
-        } else if (next < chunks.size() && ends_with_prompt(r.out, seen)) {
+        } else if (next < chunks.size() && (ends_with_prompt(r.out, seen) ||
+                                            (in_bracketed_paste && quiet && r.out.size() > seen))) {
             if (write(master, chunks[next].data(), chunks[next].size()) < 0)
                 break;
             seen = r.out.size();
+            in_bracketed_paste = false;
             ++next;
         }
         int left = remaining_ms(deadline);
@@ -240,6 +247,7 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
         int ready = poll(&p, 1, std::min(left, 200));
         if (ready < 0 && errno != EINTR)
             break;
+        quiet = ready == 0;
         if (ready > 0 && !read_some(master, r.out))
             break; // EIO: the shell has closed the terminal
     }

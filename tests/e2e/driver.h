@@ -28,7 +28,8 @@ struct Options {
     bool file_input = false;
     // On a terminal: text pasted at the first prompt, before the input is typed. Like a
     // terminal, the driver sends it in one piece, between the bracketed-paste marks when
-    // the shell has turned that mode on.
+    // the shell has turned that mode on. A bracketed paste stays in the line: the input
+    // is typed after it at the same prompt, once the shell has shown the paste.
     std::string pasted;
     int timeout_ms = 20000;
     std::string cwd; // empty: the sandbox directory

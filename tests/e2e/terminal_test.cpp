@@ -256,12 +256,12 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     EXPECT_NE(r.out.find(word + " \r\n"), std::string::npos) << r.out;
 }
 
-// Pasting at a terminal that would bracket the paste if the shell asked it to: the shell's
-// own default, with an inputrc that says nothing about it.
+// Pasting at a terminal that sends the paste as keys, without the bracketed-paste marks,
+// because the inputrc turns that mode off.
 Options pasting(const Sandbox &s, const std::string &text) {
     Options o = at_terminal(s);
-    s.write("quiet.inputrc", "");
-    o.env.push_back("INPUTRC=" + s.path("quiet.inputrc"));
+    s.write("unbracketed.inputrc", "set enable-bracketed-paste off\n");
+    o.env.push_back("INPUTRC=" + s.path("unbracketed.inputrc"));
     o.env.push_back("TERM=xterm");
     o.pasted = text;
     o.timeout_ms = 5000;
