@@ -49,11 +49,15 @@ void prepare_process() {
 }
 
 // Readline reads the user's key bindings first; a key that they leave ending the line is
-// then given to accept_line, in whatever keymap they left in force, and no other key.
+// then given to accept_line, in whatever keymap they left in force, and no other key. The
+// tests build the shell once more with TANSY_READLINE_OWN_READER, which leaves readline's
+// own reader in place: what it prints off a terminal is the reference for the shell's.
 void init_readline() {
     rl_readline_name = "tansy";
+#ifndef TANSY_READLINE_OWN_READER
     if (!isatty(STDIN_FILENO))
         ox::reader_install(ox::accept_line);
+#endif
     ox::terminal_defaults();
     rl_initialize();
     ox::bind_accept_line();

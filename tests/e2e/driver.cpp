@@ -1,6 +1,7 @@
 // driver.cpp - starts the built shell under a time-out, through pipes or on a terminal.
 #include "driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +58,7 @@ bool has_key(const std::vector<std::string> &env, const std::string &key) {
         _exit(125);
     close_range(3, ~0U, 0);
     std::vector<std::string> args = opts.launcher;
-    args.push_back(tansy_path());
+    args.push_back(opts.shell.empty() ? tansy_path() : opts.shell);
     auto argv = c_strings(args);
     std::vector<std::string> env = opts.env;
     auto envp = c_strings(env);
@@ -84,6 +87,23 @@ bool read_some(int fd, std::string &into) {
         return true;
     }
     return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+// Whether the shell has taken every byte written to it and sleeps until more comes: the
+// pipe to it is empty, and it is blocked reading or waiting on its standard input, or
+// waiting for a program that may be reading it. The kernel shows a sleeping process's
+// system call in /proc; a running one shows "running" there.
+bool waits_for_input(pid_t pid, int to_shell) {
+    int count = 0;
+    if (ioctl(to_shell, FIONREAD, &count) != 0 || count > 0)
+        return false;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    std::string first;
+    if (!(f >> call >> first))
+        return false;
+    return (call == SYS_read && first == "0x0") || call == SYS_pselect6 || call == SYS_ppoll ||
+           call == SYS_wait4 || call == SYS_waitid;
 }
 
 // An unnamed file that holds content, open for reading at its start; -1 on failure.
@@ -127,6 +147,9 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
         close(file);
     Result r;
     size_t written = 0;
+    // The end of the piece being written, and the cut that ends the next.
+    auto cut = opts.cuts.begin();
+    size_t limit = cut != opts.cuts.end() ? *cut++ : input.size();
     int to_shell = in[1];
     if (input.empty() || opts.file_input) {
         close(to_shell);
@@ -136,22 +159,28 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
     auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
     bool timed_out = false;
     while (out_open || err_open) {
+        // A piece written whole: the next waits until the shell waits for it.
+        bool between_pieces = to_shell >= 0 && written == limit;
+        if (between_pieces && waits_for_input(pid, to_shell)) {
+            limit = cut != opts.cuts.end() ? *cut++ : input.size();
+            between_pieces = false;
+        }
         pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
                          {err_open ? err[0] : -1, POLLIN, 0},
-                         {to_shell, POLLOUT, 0}};
+                         {between_pieces ? -1 : to_shell, POLLOUT, 0}};
         int left = remaining_ms(deadline);
         if (left == 0) {
             timed_out = true;
             break;
         }
-        if (poll(fds, 3, left) < 0 && errno != EINTR)
+        if (poll(fds, 3, between_pieces ? std::min(left, 1) : left) < 0 && errno != EINTR)
             break;
         if (fds[0].revents && !read_some(out[0], r.out))
             out_open = false;
         if (fds[1].revents && !read_some(err[0], r.err))
             err_open = false;
         if (to_shell >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t n = write(to_shell, input.data() + written, input.size() - written);
+            ssize_t n = write(to_shell, input.data() + written, limit - written);
             if (n > 0)
                 written += static_cast<size_t>(n);
             if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {

@@ -6,6 +6,7 @@
 #ifndef TANSY_TEST_DRIVER_H
 #define TANSY_TEST_DRIVER_H
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -41,6 +42,14 @@ struct Options {
     // Programs the shell is started through, each running the next with the arguments
     // after it (prlimit, unshare, sh -c '... exec "$0"'); the shell's path comes last.
     std::vector<std::string> launcher;
+    // The shell to run; empty: the built shell.
+    std::string shell;
+    // Off a terminal, on a pipe: offsets (ascending) at which the input is cut into pieces.
+    // Each piece is written once the shell has taken every byte before it and sleeps
+    // waiting for more, so that what the shell reads at once and what it waits for is the
+    // same on every run. The shell must be the process started, or one that the launchers
+    // exec.
+    std::vector<std::size_t> cuts;
 };
 
 class Sandbox {
