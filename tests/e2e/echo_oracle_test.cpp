@@ -269,6 +269,10 @@ std::string screen_name(Screen s) {
     return "";
 }
 
+void PrintTo(Screen s, std::ostream *os) {
+    *os << screen_name(s);
+}
+
 // Runs scripts in a sandbox, on a screen of a given width, through the shell and through
 // the reference, and compares.
 class Runner {
