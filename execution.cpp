@@ -22,6 +22,7 @@
 #include "input/reader.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
+#include "process/program_end.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 
@@ -139,13 +140,15 @@ static int ox_own_cmd(t_list **env, t_cmd *cmd) {
 }
 
 // Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
-// be waited for.
+// be waited for. At a terminal, a program that ended is followed by what the terminal must
+// see of its end.
 static int wait_status(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 1;
     }
+    ox::program_ended(status);
     return status;
 }
 

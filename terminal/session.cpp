@@ -1,5 +1,5 @@
 // session.cpp - the session at a terminal: pasted text, the window size, and the wiring
-// of completion, the history file and pasted lines.
+// of completion, the history file, pasted lines and the terminal's modes.
 //
 // Pasted text must reach the line as text, never as keys: a pasted Tab would complete and
 // a pasted newline would run a half-pasted command. So bracketed paste is on, before the
@@ -12,6 +12,7 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include "process/terminal_modes.h"
 #include "terminal/pasted_lines.h"
 #include "terminal/session.h"
 
@@ -25,6 +26,7 @@ void terminal_defaults() {
 terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0) {
     if (!on_)
         return;
+    take_terminal_modes();
     completer_.emplace(env);
     history_ = history_file(env);
     run_pasted_lines_one_by_one();

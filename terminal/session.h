@@ -14,9 +14,10 @@ namespace ox {
 // before readline reads that file: pasted text goes into the line as text.
 void terminal_defaults();
 
-// Completion, the history file, the window size and the lines of a paste run one by one,
-// for a session at a terminal; none of it when standard input is anything else. Made once
-// the line editor and the variables exist.
+// Completion, the history file, the window size, the lines of a paste run one by one and
+// the terminal's modes kept across programs, for a session at a terminal; none of it when
+// standard input is anything else. Made once the line editor and the variables exist,
+// before the first prompt.
 class terminal_session {
   public:
     explicit terminal_session(t_list **env);

@@ -1,4 +1,5 @@
-// session_test.cpp - what a paste runs at a terminal, and what the terminal gets back.
+// session_test.cpp - what a paste runs at a terminal, and what the terminal gets back
+// when a program ends.
 //
 // Every case runs the shell on a pseudo-terminal, with HOME and XDG_STATE_HOME inside its
 // sandbox and an inputrc that says nothing, so the shell's own defaults are in force. A
@@ -8,6 +9,8 @@
 // own line editing and is no key.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "driver.h"
 
@@ -22,12 +25,14 @@ namespace fs = std::filesystem;
 constexpr const char *kBracketsOn = "\x1b[?2004h";
 
 // A terminal run with an inputrc of the given text, whose history file stays in the sandbox.
-Options at_terminal(const Sandbox &s, const std::string &inputrc = "") {
+// A dumb terminal gets no escape sequences, which keeps its transcript plain.
+Options at_terminal(const Sandbox &s, const std::string &inputrc = "",
+                    const std::string &term = "xterm") {
     Options o;
     o.terminal = true;
     s.write("session.inputrc", inputrc);
     o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state"),
-             "INPUTRC=" + s.path("session.inputrc"), "TERM=xterm"};
+             "INPUTRC=" + s.path("session.inputrc"), "TERM=" + term};
     o.timeout_ms = 10000;
     return o;
 }
@@ -119,6 +124,133 @@ TEST(Paste, ATabTypedByHandStillCompletes) {
     EXPECT_NE(r.out.find(kBracketsOn), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ran one\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "tansyzqprobe one\n");
+}
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {
+    // The interrupt key set by stty stays; the killed program's own modes do not: the line
+    // that names it, and every output after it, has its newlines start their rows again,
+    // and readline shows the next line as typed.
+    Sandbox s;
+    Result r = s.run("stty intr ^G\n"
+                     "stty -a\n"
+                     "sh -c 'stty intr ^C raw -echo; kill -KILL $$'\n"
+                     "echo seen\n"
+                     "stty -a\n\x04",
+                     at_terminal(s, "", "dumb"));
+    EXPECT_EQ(count(r.out, "intr = ^G;"), 2u) << r.out;
+    EXPECT_NE(r.out.find("$$'\r\nKilled\r\n" + s.prompt()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(s.prompt() + "echo seen\r\nseen \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+// A program that ends, how, and what the terminal shows between its line and the next
+// prompt.
+struct ending_case {
+    const char *what;
+    const char *script; // run with sh -c
+    const char *shown;  // a line of its own, or nothing
+    bool may_dump_core;
+};
+
+void PrintTo(const ending_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+// Whether the same script, run outside the shell in the sandbox, ends with a core written:
+// that depends on the machine's limits and core pattern.
+bool writes_core(const Sandbox &s, const char *script) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(s.dir().c_str()) == 0)
+            execl("/bin/sh", "sh", "-c", script, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
+
+const ending_case kEndings[] = {
+    {"a crash without a core", "ulimit -c 0; kill -SEGV $$", "Segmentation fault", true},
+    {"a crash with a core", "ulimit -c unlimited 2>/dev/null; kill -SEGV $$", "Segmentation fault",
+     true},
+    {"a kill", "kill -KILL $$", "Killed", false},
+    {"a termination", "kill -TERM $$", "Terminated", false},
+    {"an interrupt, which the user saw", "kill -INT $$", "", false},
+    {"a broken pipe, the ordinary end of a writer", "kill -PIPE $$", "", false},
+    {"an exit with a status", "exit 3", "", false},
+};
+
+class ProgramEnd : public testing::TestWithParam<ending_case> {};
+
+TEST_P(ProgramEnd, ASignalIsNamedAtTheTerminal) {
+    const ending_case &c = GetParam();
+    Sandbox s;
+    std::string shown = c.shown;
+    if (c.may_dump_core && writes_core(s, c.script))
+        shown += " (core dumped)";
+    if (!shown.empty())
+        shown += "\r\n";
+    std::string line = std::string("sh -c '") + c.script + "'";
+    Result r = s.run(line + "\n\x04", at_terminal(s, "", "dumb"));
+    EXPECT_NE(r.out.find(s.prompt() + line + "\r\n" + shown + s.prompt()), std::string::npos)
+        << c.what << "\n"
+        << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, ProgramEnd, testing::ValuesIn(kEndings),
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// The lines typed for every ending, one after another.
+std::string every_ending() {
+    std::string lines;
+    for (const ending_case &c : kEndings)
+        lines += std::string("sh -c '") + c.script + "'\n";
+    return lines;
+}
+
+TEST(ProgramEndOffATerminal, NothingIsNamedThroughPipes) {
+    // Through pipes every byte stays as it was: the echoed lines and nothing else.
+    Sandbox s;
+    Options o;
+    o.env = {"PATH=/usr/bin:/bin"};
+    std::vector<std::string> lines;
+    for (const ending_case &c : kEndings)
+        lines.push_back(std::string("sh -c '") + c.script + "'");
+    Result r = s.run(every_ending(), o);
+    EXPECT_EQ(r.out, s.echoed(lines) + s.prompt());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardErrorIsAFile) {
+    Sandbox s;
+    Options o = at_terminal(s, "", "dumb");
+    o.launcher = {"/bin/sh", "-c", "exec \"$0\" 2>errors"};
+    Result r = s.run(every_ending() + "\x04", o);
+    EXPECT_EQ(s.read("errors"), "");
+    EXPECT_EQ(r.out.find("Killed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardInputIsAPipe) {
+    // The terminal is standard error still; the shell reads what cat passes on from it.
+    Sandbox s;
+    Options o = at_terminal(s, "", "dumb");
+    o.launcher = {"/bin/sh", "-c", "cat | \"$0\""};
+    Result r = s.run(every_ending() + "\x04", o);
+    EXPECT_NE(r.out.find(s.prompt() + "sh -c 'exit 3'"), std::string::npos) << r.out;
+    for (const char *name : {"Segmentation", "Killed", "Terminated"})
+        EXPECT_EQ(r.out.find(name), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
 }
 
 } // namespace
