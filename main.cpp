@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include "builtins/pwd.h"
 #include "input/accept_line.h"
 #include "input/reader.h"
 #include "pipeline/spool.h"
@@ -78,18 +80,15 @@ bool is_lone_exit(t_list **cmds) {
 extern "C" {
 
 // Shows the prompt and returns the next line, already in the history; null when the shell
-// must end (end of input, or no prompt could be built).
+// must end (end of input, or no prompt could be built). readline keeps a copy of the
+// prompt, so it is built on the stack: the working directory and "$ ".
 static char *ox_get_user_input(t_list **env) {
     (void)env;
-    ox::unique_text cwd(get_pwd(2));
-    if (!cwd)
+    char prompt[ox::pwd_buffer_size + 2];
+    if (!ox::working_directory(prompt, 2))
         return nullptr;
-    ox::unique_text prompt(ox_strmerger(2, cwd.get(), "$ "));
-    if (!prompt) {
-        ox_eprintf("tansy: malloc failed\n");
-        return nullptr;
-    }
-    char *line = readline(prompt.get());
+    std::memcpy(prompt + std::strlen(prompt), "$ ", 3);
+    char *line = readline(prompt);
     if (line != nullptr)
         add_history(line);
     return line;

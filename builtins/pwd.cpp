@@ -1,47 +1,54 @@
 // pwd.cpp - the builtin pwd and the working-directory query behind it.
 //
-// get_pwd serves the prompt as well as pwd and cd, so it reports an unreadable directory
+// The query serves the prompt as well as pwd and cd, so it reports an unreadable directory
 // on whichever descriptor its caller names: standard error for the prompt, the command's
-// output for the builtins.
+// output for the builtins. It reads the path into the caller's buffer, on the stack, and
+// get_pwd copies only the path's own bytes to the heap: the prompt asks before every line,
+// and a heap block of the whole buffer size, zeroed each time, cost more than the rest of
+// a short line's work.
 #include <cstring>
 #include <unistd.h>
 
 #include "builtins/output.h"
-#include "support/unique_text.h"
+#include "builtins/pwd.h"
 #include "tansy.h"
 
-namespace {
+namespace ox {
 
-// Paths of this many bytes or more, terminator included, count as unreadable.
-constexpr size_t pwd_buffer_size = 4096;
+// getcwd terminates what it writes and refuses a path that does not fit, so the buffer
+// needs no zeroing.
+bool working_directory(char *path, int fd) {
+    if (getcwd(path, pwd_buffer_size))
+        return true;
+    ox_putendl_fd("Error getcwd", fd);
+    return false;
+}
 
-} // namespace
+} // namespace ox
 
-// Returns the working directory as a fresh text (a zero-filled buffer of pwd_buffer_size
-// bytes that the caller releases), or null after writing "Error getcwd" and a newline to
-// fd. Running out of memory for the buffer is reported as such on standard error instead.
+// Returns the working directory as a fresh text that the caller releases, or null after
+// writing "Error getcwd" and a newline to fd. Running out of memory for the text is
+// reported as such on standard error instead.
 char *get_pwd(int fd) {
-    ox::unique_text path(static_cast<char *>(ox_calloc(pwd_buffer_size, 1)));
-    if (!path) {
+    char path[ox::pwd_buffer_size];
+    if (!ox::working_directory(path, fd))
+        return nullptr;
+    char *copy = ox_strdup(path);
+    if (!copy)
         ox_eprintf("tansy: malloc failed\n");
-        return nullptr;
-    }
-    if (!getcwd(path.get(), pwd_buffer_size)) {
-        ox_putendl_fd("Error getcwd", fd);
-        return nullptr;
-    }
-    return path.release();
+    return copy;
 }
 
 // Writes the working directory and a newline to fd and returns 0; returns 1 when it
-// cannot be read, get_pwd having said so, or when fd refuses the output, after its message.
+// cannot be read, after "Error getcwd" and a newline on fd, or when fd refuses the
+// output, after its message.
 int pwd(int fd) {
-    ox::unique_text path(get_pwd(fd));
-    if (!path)
+    char path[ox::pwd_buffer_size];
+    if (!ox::working_directory(path, fd))
         return 1;
     // A path that getcwd accepted leaves at least its terminator's byte free in the
     // buffer, so the newline fits in place and path and newline leave in one write.
-    size_t len = std::strlen(path.get());
-    path.get()[len] = '\n';
-    return ox::builtin_write("pwd", fd, path.get(), len + 1);
+    size_t len = std::strlen(path);
+    path[len] = '\n';
+    return ox::builtin_write("pwd", fd, path, len + 1);
 }

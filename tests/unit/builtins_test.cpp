@@ -239,6 +239,16 @@ TEST_F(InTempDir, PathOfTheWholeBufferIsTooLong) {
     outcome fits = run_with(pwd);
     EXPECT_EQ(fits.result, 0);
     EXPECT_EQ(fits.out.size(), 4096u) << "4095 bytes of path and the newline";
+    // The prompt's query has the same limit.
+    auto query = [](int fd) {
+        char *path = get_pwd(fd);
+        int len = path ? static_cast<int>(std::strlen(path)) : -1;
+        std::free(path);
+        return len;
+    };
+    outcome fits_query = run_with(query);
+    EXPECT_EQ(fits_query.result, 4095);
+    EXPECT_EQ(fits_query.out, "");
 
     // One byte longer: the path and its terminator need 4097 bytes.
     const std::string longer = last + "e";
@@ -248,6 +258,9 @@ TEST_F(InTempDir, PathOfTheWholeBufferIsTooLong) {
     outcome too_long = run_with(pwd);
     EXPECT_EQ(too_long.result, 1);
     EXPECT_EQ(too_long.out, "Error getcwd\n");
+    outcome too_long_query = run_with(query);
+    EXPECT_EQ(too_long_query.result, -1);
+    EXPECT_EQ(too_long_query.out, "Error getcwd\n");
 
     // Back to a path the clean-up can still name.
     ASSERT_EQ(chdir(".."), 0);
