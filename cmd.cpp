@@ -4,6 +4,7 @@
 // and quotes that a value brought in are removed too when they pair up within the word. The
 // words were cut before expansion, so a value holding blanks never splits into more words.
 #include <cstdlib>
+#include <cstring>
 
 #include "tansy.h"
 
@@ -15,11 +16,16 @@ int ox_cmd_filler(t_list *element, char **args, t_list **env) {
     if (!args || !element || !element->content)
         return 1;
     for (size_t i = 0; args[i]; i++) {
-        char *word = ox_env_filler(env, args[i]);
-        if (!word)
-            return 1;
-        std::free(args[i]);
-        args[i] = ox_quote_remover(word);
+        // A word without a $ expands to itself, so it is unquoted where it stands instead
+        // of being copied first.
+        if (std::strchr(args[i], '$')) {
+            char *word = ox_env_filler(env, args[i]);
+            if (!word)
+                return 1;
+            std::free(args[i]);
+            args[i] = word;
+        }
+        ox_quote_remover(args[i]);
     }
     t_cmd *cmd = static_cast<t_cmd *>(element->content);
     cmd->args = args;

@@ -5,6 +5,7 @@
 // the line's input descriptor and the last writes its output descriptor, every descriptor in
 // between being left at -1 for the runner's pipes. The list never owns a descriptor.
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "support/unique_text.h"
@@ -39,7 +40,8 @@ static int ox_cmds_init(t_list **cmds, size_t len) {
 // Counts the commands of line, builds their empty records and places infile on the first
 // and outfile on the last. A line without any command leaves the head null. 0 or 1.
 static int ox_cmds_prep(t_list **cmds, const char *line, int infile, int outfile) {
-    size_t len = ox_seglen_quoted(line, '|');
+    // Without any bar, quoted or not, a line that holds anything is one stretch.
+    size_t len = std::strchr(line, '|') ? ox_seglen_quoted(line, '|') : line[0] != '\0';
 
     if (len == 0)
         return 0;
@@ -53,9 +55,29 @@ static int ox_cmds_prep(t_list **cmds, const char *line, int infile, int outfile
     return 0;
 }
 
+// Fills the record of node with the words of command. 0, or 1 with the record unfilled
+// and the words released.
+static int fill_command(t_list *node, t_list **env, const char *command) {
+    // Only blanks separate words: a tab is ordinary text.
+    ox::unique_tab args(ox_split_quoted(command, ' '));
+    if (ox_cmd_filler(node, args.get(), env))
+        return 1;
+    args.release(); // now held by the record
+    return 0;
+}
+
 // Splits line into commands and words and fills the records in order, one segment per
 // node. Returns 0, or 1 with the whole list released.
 static int ox_cmds_fill(t_list **cmds, t_list **env, const char *line) {
+    // A line without a bar is its own one segment (or none, when it is empty), so its
+    // words are cut from the line itself rather than from a copy.
+    if (!std::strchr(line, '|')) {
+        if (*cmds && fill_command(*cmds, env, line)) {
+            ox_lstclear(cmds, ox_cmddel);
+            return 1;
+        }
+        return 0;
+    }
     ox::unique_tab segments(ox_split_quoted(line, '|'));
     if (!segments) {
         ox_lstclear(cmds, ox_cmddel);
@@ -63,13 +85,10 @@ static int ox_cmds_fill(t_list **cmds, t_list **env, const char *line) {
     }
     t_list *node = *cmds;
     for (size_t i = 0; segments.get()[i] && node; i++, node = node->next) {
-        // Only blanks separate words: a tab is ordinary text.
-        ox::unique_tab args(ox_split_quoted(segments.get()[i], ' '));
-        if (ox_cmd_filler(node, args.get(), env)) {
+        if (fill_command(node, env, segments.get()[i])) {
             ox_lstclear(cmds, ox_cmddel);
             return 1;
         }
-        args.release(); // now held by the record
     }
     return 0;
 }

@@ -95,8 +95,9 @@ int remove_redirections(char *line, const direction &dir) {
 int redirect(char *line, const direction &dir, int (*is_valid)(const char *),
              int (*carry_out)(const char *), int (*remove)(char *)) {
     // A line without the operator outside quotes has nothing to carry out or cut; most
-    // lines are such, and they are spared three splits of the whole line.
-    if (!ox::stands_unquoted(line, dir.op))
+    // lines are such, and they are spared three splits of the whole line. Most do not
+    // hold the character at all, which a plain search finds before any quote is followed.
+    if (!std::strchr(line, dir.op) || !ox::stands_unquoted(line, dir.op))
         return dir.default_fd;
     if (!is_valid(line))
         return -2;

@@ -133,8 +133,9 @@ static char *ox_spacer_before(const char *str) {
     return run_spacing(str, walk_before);
 }
 
-// Collapses every run of blanks outside quotes in str to one blank, in place.
-static void ox_space_simplifier(char *str) {
+// Collapses every run of blanks outside quotes in str to one blank, in place, and returns
+// the new length.
+static size_t ox_space_simplifier(char *str) {
     // The kept text is str[0..to); the scan stands at str[from], and state is the quote
     // state in force there. Blanks dropped outside quotes change no state.
     size_t from = 0;
@@ -155,6 +156,26 @@ static void ox_space_simplifier(char *str) {
         keep();
     }
     str[to] = '\0';
+    return to;
+}
+
+// A fresh copy of str, or null.
+static char *copy_of(const char *str) {
+    size_t size = std::strlen(str) + 1;
+    char *copy = static_cast<char *>(std::malloc(size));
+    return copy ? static_cast<char *>(std::memcpy(copy, str, size)) : nullptr;
+}
+
+// The line after both spacing passes, or null. A line without any operator character,
+// quoted or not, has no run for them to set off: each pass would copy it unchanged, so it
+// is copied once. Most lines are such.
+static char *spaced(const char *str) {
+    if (!std::strpbrk(str, "<>|"))
+        return copy_of(str);
+    ox::unique_text temp(ox_spacer_after(str));
+    if (!temp)
+        return nullptr;
+    return ox_spacer_before(temp.get());
 }
 
 // Returns the working line for the raw line str, a fresh text, or null on allocation
@@ -165,15 +186,12 @@ char *ox_normalizer(const char *str) {
         return nullptr;
     if (ox_str_is_empty(str))
         return ox_strdup(" ");
-    ox::unique_text temp(ox_spacer_after(str));
-    if (!temp)
-        return nullptr;
-    char *out = ox_spacer_before(temp.get());
+    char *out = spaced(str);
     if (!out)
         return nullptr;
-    ox_space_simplifier(out);
-    // Outside quotes the simplifier has left at most one blank at the end.
-    size_t len = std::strlen(out);
+    // Without two blanks in a row anywhere there is nothing to collapse. Outside quotes
+    // the simplifier has left at most one blank at the end.
+    size_t len = std::strstr(out, "  ") ? ox_space_simplifier(out) : std::strlen(out);
     if (len > 0 && out[len - 1] == ' ')
         out[len - 1] = '\0';
     return out;

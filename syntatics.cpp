@@ -72,7 +72,7 @@ static int ox_special_char_dub(const char *str) {
         if (!str[i])
             break;
         char c = str[i];
-        if (!ox_is_in("|<>", c)) {
+        if (c != '|' && c != '<' && c != '>') {
             state = ox::quote_after(state, str[i++]);
             continue;
         }
@@ -89,10 +89,14 @@ static int ox_special_char_dub(const char *str) {
 }
 
 // Runs the four checks in order; returns 1 as soon as one refuses the line (its message
-// written), else 0.
+// written), else 0. The last two look only at bars, `<` and `>`: a line without any of
+// them, which has passed the empty check, has a command and no run, so they are skipped.
 int ox_syntatic_verif(const char *str) {
-    if (ox_quote_verif(str) || ox_empty_verif(str) || ox_pipe_is_alone(str) ||
-        ox_special_char_dub(str))
+    if (ox_quote_verif(str) || ox_empty_verif(str))
+        return 1;
+    if (!std::strpbrk(str, "|<>"))
+        return 0;
+    if (ox_pipe_is_alone(str) || ox_special_char_dub(str))
         return 1;
     return 0;
 }

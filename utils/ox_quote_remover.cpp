@@ -18,6 +18,9 @@
 char *ox_quote_remover(char *str) {
     if (!str)
         return nullptr;
+    // Most words hold no quote and stay as they are.
+    if (!std::strpbrk(str, "'\""))
+        return str;
     // The kept text is str[0..to); an open pair's quote is kept at str[start].
     bool open = false;
     size_t start = 0;

@@ -4,10 +4,11 @@
 // inside single or double quotes belongs to the text around it. Runs of separators make no
 // empty segments, and quotes stay in the segments exactly as they were written.
 //
-// Both the count and the splitter walk the text forward once, carrying the quote state from
-// one position to the next instead of asking ox_is_in_quote again from the start for every
+// Both the count and the splitter walk the text forward, carrying the quote state from one
+// position to the next instead of asking ox_is_in_quote again from the start for every
 // position: the answers are the same, but a long line is not scanned once per character.
 #include <cstdlib>
+#include <cstring>
 
 #include "tansy.h"
 #include "utils/quote_state.h"
@@ -30,10 +31,37 @@ void skip_to_segment(quoted_cursor &cur, char c) {
         cur.step();
 }
 
-// Moves to the first cutting point after the segment, or to the end of the text.
+// Moves to the first cutting point after the segment, or to the end of the text. Every
+// line and every word passes here, so the walk looks at each character once, in the
+// state it is in, instead of stepping the state over it.
 void skip_segment(quoted_cursor &cur, char c) {
-    while (!cur.at_end() && (cur.s[cur.pos] != c || cur.state != OX_NO_QUOTE))
-        cur.step();
+    const char *s = cur.s;
+    size_t pos = cur.pos;
+    int state = cur.state;
+    for (char ch = s[pos]; ch != '\0'; ch = s[++pos]) {
+        if (state == OX_NO_QUOTE) {
+            if (ch == c)
+                break;
+            if (ch == '\'')
+                state = OX_SINGLE_QUOTE;
+            else if (ch == '"')
+                state = OX_DOUBLE_QUOTE;
+        } else if (ch == (state == OX_SINGLE_QUOTE ? '\'' : '"')) {
+            state = OX_NO_QUOTE;
+        }
+    }
+    cur.pos = pos;
+    cur.state = state;
+}
+
+// A fresh copy of the len bytes at text, or null.
+char *copy_segment(const char *text, size_t len) {
+    char *copy = static_cast<char *>(std::malloc(len + 1));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text, len);
+    copy[len] = '\0';
+    return copy;
 }
 
 } // namespace
@@ -65,9 +93,7 @@ static char **ox_segsplitter(char **tab, size_t len, const char *s, char c) {
         skip_to_segment(cur, c);
         size_t start = cur.pos;
         skip_segment(cur, c);
-        // A segment is never empty, so the bounded copy never meets the empty source for
-        // which it would give null.
-        tab[i] = ox_strndup(s + start, cur.pos - start);
+        tab[i] = copy_segment(s + start, cur.pos - start);
         if (!tab[i])
             return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), i));
     }
@@ -77,13 +103,40 @@ static char **ox_segsplitter(char **tab, size_t len, const char *s, char c) {
 // Returns a fresh string table of the segments of s cut at c outside quotes, in order; an
 // empty or all-separator text gives an empty table. Null for a null s or on allocation
 // failure, with nothing left allocated.
+//
+// The table's size must be known before its segments are copied. Most texts have only a
+// few segments (the words of one command), so the walk that counts them also notes where
+// the first of them lie, and only a text with more is walked a second time.
 char **ox_split_quoted(const char *s, char c) {
     if (!s)
         return nullptr;
-    size_t len = ox_seglen_quoted(s, c);
+    constexpr size_t noted = 16;
+    size_t start[noted];
+    size_t end[noted];
+    size_t len = 0;
+    quoted_cursor cur{s};
+    while (!cur.at_end()) {
+        skip_to_segment(cur, c);
+        if (cur.at_end())
+            break;
+        size_t at = cur.pos;
+        skip_segment(cur, c);
+        if (len < noted) {
+            start[len] = at;
+            end[len] = cur.pos;
+        }
+        len++;
+    }
     char **tab = static_cast<char **>(std::malloc((len + 1) * sizeof(char *)));
     if (!tab)
         return nullptr;
     tab[len] = nullptr;
-    return ox_segsplitter(tab, len, s, c);
+    if (len > noted)
+        return ox_segsplitter(tab, len, s, c);
+    for (size_t i = 0; i < len; i++) {
+        tab[i] = copy_segment(s + start[i], end[i] - start[i]);
+        if (!tab[i])
+            return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), i));
+    }
+    return tab;
 }

@@ -116,10 +116,10 @@ TEST_F(CommandList, FailedFillLeavesTheTableWithTheCaller) {
     t_list node{cmd, nullptr};
     char **args = ox_split_quoted("\"a\" $B c", ' ');
     ASSERT_NE(args, nullptr);
-    // Allocation 0 copies the first word, which holds no reference; 1 and 2 copy $B and
-    // its key; 3, the new working text, fails.
+    // The first word holds no reference and is unquoted in place, without a copy.
+    // Allocations 0 and 1 are the key of $B and its record; 2, the new working text, fails.
     testing::internal::CaptureStderr();
-    AllocWindow window(3);
+    AllocWindow window(2);
     int result = ox_cmd_filler(&node, args, env_);
     window.close();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tansy: malloc failed\n");
