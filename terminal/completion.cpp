@@ -64,7 +64,8 @@ word_place place_of(std::string_view line) {
 }
 
 // The index of the $ whose name the word ends in, or npos: the word's last $ outside
-// single quotes, when nothing after it ends a name or would open a quote.
+// single quotes, when nothing after it ends a name or would open a quote. A '/' after it
+// starts a path under the variable's value, which completes as a file name.
 size_t open_reference(std::string_view word) {
     size_t at = std::string_view::npos;
     int state = OX_NO_QUOTE;
@@ -73,7 +74,7 @@ size_t open_reference(std::string_view word) {
             at = i;
         state = ox::quote_after(state, word[i]);
     }
-    if (at == std::string_view::npos || word.find_first_of(" $\"'", at + 1) != word.npos)
+    if (at == std::string_view::npos || word.find_first_of(" $\"'/", at + 1) != word.npos)
         return std::string_view::npos;
     return at;
 }
@@ -121,17 +122,25 @@ bool add_files(const char *prefix, ox::text_list &names) {
 
 // The word being completed, and what it stands for so far.
 struct typed_word {
-    std::string_view word;  // as it stands in the line
-    std::string_view value; // what it stands for: expanded, unquoted
-    bool plain;             // value is word itself, so the word may be written afresh
+    std::string_view word;         // as it stands in the line
+    std::string_view value;        // what it stands for: expanded, unquoted
+    bool plain;                    // value is word itself, so the word may be written afresh
+    std::string_view folder_word;  // word up to its last '/', that included; empty for none
+    std::string_view folder_value; // what folder_word stands for
 };
 
 // The whole word for name. A name that goes on from what was typed keeps the typed text
-// and adds the rest; a name that does not (a '~' expanded, another case), or a word with
-// nothing the user chose to write in a particular way, is written afresh.
+// and adds the rest; one spelled otherwise in its last part (another case) keeps the typed
+// folder it lies in. A name that does neither (a '~' expanded), or a word with nothing the
+// user chose to write in a particular way, is written afresh.
 char *word_for(const typed_word &typed, std::string_view name, bool close) {
-    if (!typed.plain && name.starts_with(typed.value))
+    if (typed.plain)
+        return ox::quote_onto({}, name, close);
+    if (name.starts_with(typed.value))
         return ox::quote_onto(typed.word, ox::text_from(name, typed.value.size()), close);
+    if (!typed.folder_word.empty() && name.starts_with(typed.folder_value))
+        return ox::quote_onto(typed.folder_word, ox::text_from(name, typed.folder_value.size()),
+                              close);
     return ox::quote_onto({}, name, close);
 }
 
@@ -201,7 +210,10 @@ bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox
     out.start = at.start;
     ox::text_list names;
     kind k = kind::variables;
+    ox::unique_text typed;
     ox::unique_text value;
+    ox::unique_text folder;
+    std::string_view folder_word;
     bool plain = false;
     size_t ref = open_reference(word);
     if (ref != std::string_view::npos) {
@@ -209,11 +221,25 @@ bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox
         if (!value || !add_variables(env, value.get(), names))
             return out_of_memory();
     } else {
+        // What was typed is kept as the start of every match, with a reference to a
+        // variable ended where the user meant, so that the shell reads the path under its
+        // value.
+        typed.reset(ox::close_references(word));
+        if (!typed)
+            return out_of_memory();
+        word = typed.get();
         // The value's own failure has been reported where it was met.
         value.reset(ox::word_value(env, word));
         if (!value)
             return false;
         plain = !has_quote(word) && word == value.get();
+        size_t slash = word.rfind('/');
+        if (slash != word.npos) {
+            folder_word = std::string_view(word.data(), slash + 1);
+            folder.reset(ox::word_value(env, folder_word));
+            if (!folder)
+                return false;
+        }
         k = at.command && std::strchr(value.get(), '/') == nullptr ? kind::commands : kind::files;
         if (k == kind::commands ? !add_commands(env, cache, value.get(), names)
                                 : !add_files(value.get(), names))
@@ -222,7 +248,8 @@ bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox
     if (names.empty())
         return true;
     names.sort_unique();
-    if (!make_matches(k, {word, value.get(), plain}, names, out, shown))
+    typed_word as_typed{word, value.get(), plain, folder_word, folder ? folder.get() : ""};
+    if (!make_matches(k, as_typed, names, out, shown))
         return out_of_memory();
     return true;
 }

@@ -22,7 +22,9 @@ struct completion {
 // programs of PATH, or paths once it holds a '/'; a word whose last reference is still
 // being typed completes the names of the variables of env; every other word completes file
 // names, with '~' expanded. Each match is the whole word as it will stand, quoted so that
-// the shell reads back the name: what was typed is kept when the match goes on from it.
+// the shell reads back the name. What was typed is kept when the match goes on from it,
+// with quotes added only where the shell would read it otherwise: $HOME/s completes the
+// files under HOME's value as "$HOME"/s..., since the shell takes HOME/s for the name.
 // shown receives what to list for each match, matches[0]'s place included. False after
 // the allocation message.
 bool complete_word(t_list **env, path_cache &cache, std::string_view line, completion &out,

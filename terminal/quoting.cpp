@@ -101,19 +101,87 @@ void write_quoted(sink &text, std::string_view typed, std::string_view name, boo
         text.put(quote_char(state));
 }
 
+// The end of the key of the reference whose $ is word[at], as the expansion reads it: "$$"
+// has the key "$", a $ before a blank or the end has none, and any other key runs up to
+// the end, a $, a blank or a double quote.
+size_t key_end(std::string_view word, size_t at) {
+    size_t end = at + 1;
+    if (end < word.size() && word[end] == '$')
+        return end + 1;
+    if (end < word.size() && word[end] == ' ')
+        return end;
+    while (end < word.size() && word[end] != '$' && word[end] != ' ' && word[end] != '"')
+        end++;
+    return end;
+}
+
+// The index of the '/' before which the writer of the reference with the key word[at, end)
+// meant its name to end, or npos when the key is a name as it stands. A name the shell reads
+// on past a '/' names no variable anyone sets; a key that holds a quote before its '/' is
+// left alone, as its writer's meaning is not plain.
+size_t meant_end(std::string_view word, size_t at, size_t end) {
+    for (size_t i = at; i < end; i++) {
+        if (word[i] == '\'')
+            return std::string_view::npos;
+        if (word[i] == '/')
+            return i > at ? i : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+void write_closed(sink &text, std::string_view word) {
+    int state = OX_NO_QUOTE;
+    for (size_t i = 0; i < word.size();) {
+        if (word[i] != '$' || state == OX_SINGLE_QUOTE) {
+            text.put(word[i]);
+            state = ox::quote_after(state, word[i]);
+            i++;
+            continue;
+        }
+        // The expansion replaces the reference, key and all, by the value: a quote inside
+        // the key opens nothing.
+        size_t end = key_end(word, i);
+        size_t meant = meant_end(word, i + 1, end);
+        if (meant == std::string_view::npos) {
+            for (; i < end; i++)
+                text.put(word[i]);
+            continue;
+        }
+        // Outside quotes the reference gets a pair of its own; inside double quotes, the
+        // quote is closed after it and opened again.
+        if (state == OX_NO_QUOTE)
+            text.put('"');
+        for (; i < meant; i++)
+            text.put(word[i]);
+        text.put('"');
+        if (state == OX_DOUBLE_QUOTE)
+            text.put('"');
+    }
+}
+
+// Writes a text with write, measured first: a new text, or null when memory runs out.
+template <class Write>
+char *made(Write write) {
+    sink measure;
+    write(measure);
+    sink text{static_cast<char *>(std::malloc(measure.size + 1))};
+    if (text.out == nullptr)
+        return nullptr;
+    write(text);
+    text.out[text.size] = '\0';
+    return text.out;
+}
+
 } // namespace
 
 namespace ox {
 
+char *close_references(std::string_view word) {
+    return made([&](sink &text) { write_closed(text, word); });
+}
+
 char *quote_onto(std::string_view typed, std::string_view name, bool close) {
-    sink measure;
-    write_quoted(measure, typed, name, close);
-    sink text{static_cast<char *>(std::malloc(measure.size + 1))};
-    if (text.out == nullptr)
-        return nullptr;
-    write_quoted(text, typed, name, close);
-    text.out[text.size] = '\0';
-    return text.out;
+    return made([&](sink &text) { write_quoted(text, typed, name, close); });
 }
 
 char *word_value(t_list **env, std::string_view word) {

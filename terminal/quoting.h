@@ -17,6 +17,12 @@ namespace ox {
 // opened or left open stays open for more to follow. Null when memory runs out.
 char *quote_onto(std::string_view typed, std::string_view name, bool close);
 
+// A new text: word with every reference whose name the shell would read on past a '/'
+// ended before that '/', as its writer meant it: $HOME/bin becomes "$HOME"/bin, and inside
+// double quotes "$HOME/my f becomes "$HOME""/my f, so that the rest keeps its quotes.
+// Everything typed stays, in its order; only quotes are added. Null when memory runs out.
+char *close_references(std::string_view word);
+
 // What the word being typed stands for, as a new text: its references expanded and its
 // quotes removed, as the shell will read it once any quote left open is closed. Null after
 // the allocation message.

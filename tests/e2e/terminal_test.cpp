@@ -91,6 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
                         true}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
+TEST(Terminal, CompletionUnderAVariableKeepsTheReference) {
+    // The shell reads $HOME/fi as the variable "HOME/fi": the completed word keeps the
+    // reference and what was typed, ends the reference where it was meant, and runs on
+    // the file under HOME.
+    Sandbox s;
+    lay_out_completion(s);
+    s.write("first at home", "found under HOME\n");
+    Options o = at_terminal(s);
+    o.cwd = s.path("elsewhere");
+    Result r = s.run("cat $HOME/fi\t\n\x04", o);
+    EXPECT_NE(r.out.find("\"$HOME\"/fi'rst at home' "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("found under HOME\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
 TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
     // Two Tabs list the names without the quotes that the line would hold.
     Sandbox s;

@@ -1,5 +1,6 @@
 // completion_test.cpp - the words that completion writes, read back by the shell's own
 // stages, and the matches it finds for a line.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <readline/readline.h>
 
 #include "env_fixture.h"
 #include "fd_helpers.h"
@@ -118,6 +120,48 @@ TEST_F(Quoting, ValueOfAWordBeingTyped) {
         EXPECT_EQ(text(ox::word_value(env_, c.word)), c.value) << c.word;
 }
 
+// Whether word begins with typed, give or take quotes: reading word from its start and
+// passing over quote characters only, every character of typed is met in its order.
+bool keeps(const std::string &typed, const std::string &word) {
+    size_t j = 0;
+    for (size_t i = 0; i < word.size() && j < typed.size(); i++) {
+        if (word[i] == typed[j])
+            j++;
+        else if (word[i] != '\'' && word[i] != '"')
+            return false;
+    }
+    return j == typed.size();
+}
+
+TEST_F(Quoting, AReferenceEndsWhereItsWriterMeantIt) {
+    struct {
+        std::string word, closed;
+        std::string read_back; // the closed word as a command receives it
+    } cases[] = {
+        // The shell would read the names HOME/bin, A/ and B/x.
+        {"$HOME/bin", "\"$HOME\"/bin", "/h/bin"},
+        {"a$HOME/x", "a\"$HOME\"/x", "a/h/x"},
+        {"$HOME/$V/x", "\"$HOME\"/\"$V\"/x", "/h/it's/x"},
+        {"\"$HOME/my f\"", "\"$HOME\"\"/my f\"", "/h/my f"},
+        {"\"a $HOME/b\"", "\"a $HOME\"\"/b\"", "a /h/b"},
+        // Names that end where they are meant to, and text that names nothing.
+        {"$HOME", "$HOME", "/h"},
+        {"\"$HOME\"/x", "\"$HOME\"/x", "/h/x"},
+        {"$HOME\"/x\"", "$HOME\"/x\"", "/h/x"},
+        {"'$HOME/x'", "'$HOME/x'", "$HOME/x"},
+        {"$$/x", "$$/x", "/x"},
+        {"$/x", "$/x", ""},
+        {"$H'x/y'", "$H'x/y'", ""},
+        {"plain/x", "plain/x", "plain/x"},
+    };
+    for (const auto &c : cases) {
+        std::string closed = text(ox::close_references(c.word));
+        EXPECT_EQ(closed, c.closed) << c.word;
+        EXPECT_TRUE(keeps(c.word, closed)) << c.word << " -> " << closed;
+        EXPECT_EQ(words_of(env_, closed), std::vector<std::string>{c.read_back}) << closed;
+    }
+}
+
 // A scratch working directory with files to complete, and a PATH directory in it.
 class Completing : public EnvFixture {
   protected:
@@ -213,6 +257,16 @@ TEST_F(Completing, MatchesForEachKindOfWord) {
         {"cat su", 4, {"sub/"}, false},
         {"cat ~/my", 4, {"'@/my file'"}, true},
         {"cat \"$HOME\"/my", 4, {"\"$HOME\"/my' file'"}, true},
+        // A path under a variable's value keeps the reference, ended where it was meant.
+        {"cat $HOME/my", 4, {"\"$HOME\"/my' file'"}, true},
+        {"cat \"$HOME/my", 4, {"\"$HOME\"\"/my file\""}, true},
+        {"cat $HOME/su", 4, {"\"$HOME\"/sub/"}, false},
+        {"cat $HOME/",
+         4,
+         {"\"$HOME\"/", "\"$HOME\"/bin/", "\"$HOME\"/\"it's \"'\"$5\"'", "\"$HOME\"/'my file'",
+          "\"$HOME\"/sub/"},
+         false},
+        {"$HOME/bin/tansyqp", 0, {"\"$HOME\"/bin/tansyqprog"}, true},
     };
     for (const auto &c : cases) {
         found f = complete(c.line);
@@ -225,6 +279,65 @@ TEST_F(Completing, MatchesForEachKindOfWord) {
             EXPECT_EQ(f.ends_word, c.ends_word) << c.line;
         }
     }
+}
+
+// With readline's completion-ignore-case, a name may be spelled otherwise than typed in its
+// last part; the folder it lies in stays as typed, a reference to a variable included.
+TEST_F(Completing, ANameSpelledOtherwiseKeepsTheFolderAsTyped) {
+    rl_variable_bind("completion-ignore-case", "on");
+    struct {
+        const char *line;
+        std::vector<std::string> matches;
+    } cases[] = {
+        {"cat MY", {"'my file'"}},
+        {"cat \"$HOME\"/MY", {"\"$HOME\"/'my file'"}},
+        {"cat $HOME/MY", {"\"$HOME\"/'my file'"}},
+        {"cat \"$HOME/SU", {"\"$HOME\"\"/sub/"}},
+        {"cat 'sub'/../MY", {"'sub'/../'my file'"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(complete(c.line).matches, c.matches) << c.line;
+    rl_variable_bind("completion-ignore-case", "off");
+}
+
+// Whatever a word completes to, what replaces it begins with what was typed, give or take
+// the quotes that make the shell read it as meant; and each whole match names a file that
+// is there. Only a '~', which the shell never expands, is written as the directory it
+// stands for.
+TEST_F(Completing, WhatReplacesTheWordKeepsWhatWasTyped) {
+    put("my other", "");
+    put("sub/a b", "");
+    put("sub/a c", "");
+    const std::vector<std::string> starts = {"",         "'",          "\"",           "$HOME/",
+                                             "\"$HOME/", "\"$HOME\"/", "$HOME\"/\"",   "sub/",
+                                             "'sub/'",   "$HOME/sub/", "\"$HOME/sub/", "~/"};
+    const std::vector<std::string> stems = {"", "m", "my", "my ", "my f", "it", "it'", "su", "a"};
+    size_t completed = 0;
+    for (const auto &start : starts) {
+        for (const auto &stem : stems) {
+            std::string word = start + stem;
+            size_t blank = word.find(' ');
+            if (blank != word.npos && ox_is_in_quote(word.c_str(), blank) == OX_NO_QUOTE)
+                continue; // the blank ends the word: the next one begins after it
+            found f = complete("cat " + word);
+            if (f.matches.empty())
+                continue;
+            completed++;
+            EXPECT_EQ(f.start, 4u) << word;
+            for (size_t i = 0; i < f.matches.size(); i++) {
+                const std::string &m = f.matches[i];
+                if (start != "~/") {
+                    EXPECT_TRUE(keeps(word, m)) << word << " -> " << m;
+                }
+                if (i == 0 && f.matches.size() > 1)
+                    continue; // the common beginning, no whole name
+                std::string path = text(ox::word_value(env_, m));
+                EXPECT_TRUE(fs::exists(path)) << word << " -> " << m << " names " << path;
+            }
+        }
+    }
+    // Most of the words find something: the table is not empty by mistake.
+    EXPECT_GT(completed, starts.size() * 2);
 }
 
 TEST_F(Completing, SeveralMatchesAreListedByTheirPlainNames) {
