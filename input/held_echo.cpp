@@ -21,8 +21,10 @@
 #include "input/reader_parts.h"
 #include "liboxx/liboxx.h"
 
-// readline 8.2 exports its byte-mode switch, but no public header declares it.
+// readline 8.2 exports its byte-mode switch, and the test whether keys were pushed back
+// for it to read again, but no public header declares them.
 extern "C" int rl_byte_oriented;
+extern "C" int _rl_pushed_input_available(void);
 
 namespace ox::reader_parts {
 
@@ -72,11 +74,22 @@ std::size_t plain_prompt_length(const char *prompt) {
     return length;
 }
 
+// True when readline has keys of its own to read before the next byte of the input: a
+// keyboard macro being run, a key given back or pushed back. It also stops inserting a run
+// of waiting bytes in one go while it holds a pending key, and a NUL met in such a run
+// leaves it marked as holding one for good; from then on it shows every byte it inserts.
+bool readline_holds_keys() {
+    return rl_executing_macro != nullptr || rl_pending_input != 0 ||
+           RL_ISSTATE(RL_STATE_MACROINPUT | RL_STATE_INPUTPENDING) ||
+           _rl_pushed_input_available() != 0;
+}
+
 // The length of the next line when it is read ahead in full, holds only printable ASCII
-// that the keymap inserts as it is, and ends with a newline that accepts it; else
-// not_plain. readline reads such a line without waiting and without a word of its own.
+// that the keymap inserts as it is, ends with a newline that accepts it, and readline has
+// nothing of its own to read first; else not_plain. readline reads such a line without
+// waiting and without a word of its own, and inserts it in one go.
 std::size_t plain_line_length() {
-    if (!ahead_active())
+    if (!ahead_active() || readline_holds_keys())
         return not_plain;
     Keymap map = rl_get_keymap();
     std::string_view rest = ahead_unused();

@@ -1,11 +1,12 @@
 // read_ahead.cpp - a regular file on standard input, read ahead in blocks.
 //
-// readline asks for one byte at a time; from a file the shell reads a block at once and
-// hands the bytes out from it. The bytes read ahead belong to no one else yet: before
-// anything else can read the file (a program the shell starts, or whatever runs after the
-// shell ends) the offset is put back on the first byte not used. It is put back, too, after
-// a line that may write into a file, since the input may be that file and what is held may
-// no longer be what it holds.
+// readline asks for one byte at a time; from a file the shell reads a block at once, with
+// pread, and hands the bytes out from it. The file's offset is not moved by that read: it
+// is moved to the end of each line readline returns, so that whatever reads the file next
+// (a program the shell starts, or whatever runs after the shell, even one that a signal
+// ended) gets exactly the rest, and a kill costs at most the line being read. After a line
+// that may write into a file the block is read afresh, since the input may be that file and
+// what is held may no longer be what it holds.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -27,30 +28,66 @@ struct read_ahead {
     std::size_t end = 0;
     std::size_t line_start = 0; // block[line_start, pos) is what readline took of this line,
     bool refilled = false;      // unless the block was read anew meanwhile
+    off_t block_at = 0;         // the file offset of block[0]
+    off_t offset = 0;           // the file's own offset, as the shell last set or learnt it
+    bool offset_known = true;   // false once another reader may have moved it
 };
 
 read_ahead ahead;
 
+// The file offset of the first byte not used.
+off_t unused_at() {
+    return ahead.block_at + static_cast<off_t>(ahead.pos);
+}
+
 // Reads the next block once the last is used up: the count read, 0 at the end of input,
 // -1 on an error. A line that began in the last block loses the part it had there.
 ssize_t fill_block() {
+    if (!ahead.offset_known) {
+        // Another reader had the file (the block was dropped for it): the next byte is
+        // wherever it left the offset.
+        off_t now = lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (now >= 0)
+            ahead.block_at = ahead.offset = now;
+        ahead.offset_known = true;
+    }
+    off_t at = unused_at();
     ssize_t n;
-    while ((n = read(STDIN_FILENO, ahead.block, sizeof ahead.block)) < 0 && errno == EINTR) {
+    while ((n = pread(STDIN_FILENO, ahead.block, sizeof ahead.block, at)) < 0 && errno == EINTR) {
     }
     if (n <= 0)
         return n;
     ahead.refilled = ahead.line_start < ahead.end;
     ahead.line_start = 0;
+    ahead.block_at = at;
     ahead.pos = 0;
     ahead.end = static_cast<std::size_t>(n);
     return n;
 }
 
+// Moves the file's offset to the first byte not used. A regular file that could be
+// repositioned once can be again; should it refuse, the shell still reads on from its own
+// count.
+void move_offset() {
+    off_t at = unused_at();
+    if (ahead.offset_known && ahead.offset == at)
+        return;
+    if (lseek(STDIN_FILENO, at, SEEK_SET) == at) {
+        ahead.offset = at;
+        ahead.offset_known = true;
+    }
+}
+
+// Forgets the block; the next byte is read from the file at the first byte not used.
+void drop_block() {
+    ahead.block_at = unused_at();
+    ahead.pos = 0;
+    ahead.end = 0;
+}
+
 // True when the line readline has just taken may write into a file before the next line
 // is read (it holds a '>'), or when that cannot be told.
 bool line_may_write() {
-    if (!ahead.active)
-        return false;
     if (ahead.refilled)
         return true;
     return std::memchr(ahead.block + ahead.line_start, '>', ahead.pos - ahead.line_start) !=
@@ -62,7 +99,8 @@ bool line_may_write() {
 bool ahead_install() {
     struct stat st;
     ahead.active = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-                   lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
+                   (ahead.offset = lseek(STDIN_FILENO, 0, SEEK_CUR)) >= 0;
+    ahead.block_at = ahead.offset;
     return ahead.active;
 }
 
@@ -103,22 +141,20 @@ void ahead_line_begins() {
 }
 
 void ahead_line_taken() {
+    if (!ahead.active)
+        return;
+    move_offset();
     if (line_may_write())
-        ahead_sync();
+        drop_block();
 }
 
 void ahead_sync() {
-    if (ahead.pos == ahead.end)
+    if (!ahead.active)
         return;
-    auto unused = static_cast<off_t>(ahead.end - ahead.pos);
-    if (ahead.active && lseek(STDIN_FILENO, -unused, SEEK_CUR) >= 0) {
-        ahead.pos = 0;
-        ahead.end = 0;
-        return;
-    }
-    // The file cannot be put back: the bytes held are used first, and from now on it is
-    // read one byte at a time.
-    ahead.active = false;
+    move_offset();
+    drop_block();
+    // Whoever reads the file now moves its offset.
+    ahead.offset_known = false;
 }
 
 } // namespace ox::reader_parts

@@ -19,7 +19,6 @@ namespace ox::reader_parts {
 // Decides, once, whether standard input is read ahead: a regular file that can be
 // repositioned. Returns the decision.
 bool ahead_install();
-// Standard input is read ahead (it may stop being so, when it cannot be put back).
 bool ahead_active();
 // The next byte into *byte: 1; else 0 at the end of input, -1 on a read error, or
 // not_ahead when nothing is held and the input is not read ahead.
@@ -34,9 +33,11 @@ void ahead_take_text(std::size_t count, int (*use)(const char *text));
 // A line begins: what readline takes from now on is the line's, and the next block is
 // read now if the last one is used up, so that the line can be looked at whole.
 void ahead_line_begins();
-// readline has returned the line that ahead_line_begins() began.
+// readline has returned the line that ahead_line_begins() began: the file's offset moves
+// to its end.
 void ahead_line_taken();
-// Puts standard input's offset on the first byte not used, and forgets the block.
+// Puts standard input's offset on the first byte not used, and forgets the block, since
+// another reader may take bytes from there.
 void ahead_sync();
 
 // typeahead.cpp
