@@ -8,9 +8,11 @@
 // the line inherits a stray copy. They are also kept above 2, because the standard
 // descriptors are never closed by their owners and a spool there would never be released.
 //
-// Every write into a spool is checked: a full file system, a file-size limit (the shell
-// ignores SIGXFSZ, so it gets EFBIG) or an I/O error stops the spool like its limit does,
-// and whoever fills it says so in one line.
+// Every write into a spool is checked, whether its bytes come from a buffer or are moved
+// from a pipe inside the kernel: a full file system, a file-size limit (the shell ignores
+// SIGXFSZ, so it gets EFBIG) or an I/O error stops the spool like its limit does, and
+// whoever fills it says so in one line. Both ways count the bytes the file took, so a cut
+// falls on the same byte either way.
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -174,6 +176,37 @@ bool spool_writer::append(std::string_view first, std::string_view second) {
         stopped_ = true;
     }
     return !stopped_;
+}
+
+spool_writer::pipe_take spool_writer::append_from_pipe(int pipe_fd, size_t count) {
+    if (stopped_)
+        return pipe_take::stopped;
+    size_t room = limit_ - kept_;
+    bool over = count > room;
+    if (over)
+        count = room;
+    while (count > 0) {
+        ssize_t n = ::splice(pipe_fd, nullptr, fd_, nullptr, count, SPLICE_F_MOVE);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A file system without splice support, or a file open for appending, says EINVAL
+        // before it moves a byte.
+        if (n < 0 && errno == EINVAL)
+            return pipe_take::refused;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : EIO;
+            stopped_ = true;
+            return pipe_take::stopped;
+        }
+        kept_ += static_cast<size_t>(n);
+        count -= static_cast<size_t>(n);
+    }
+    if (over) {
+        // What does not fit stays in the pipe, and the spool takes nothing more after it.
+        stopped_ = true;
+        return pipe_take::stopped;
+    }
+    return pipe_take::taken;
 }
 
 const char *spool_writer::cause() const {

@@ -48,7 +48,19 @@ class spool_writer {
     // closed to further data, once the limit is reached or a write is refused.
     bool append(std::string_view first, std::string_view second = {});
 
+    // What became of bytes offered from a pipe: all taken, cut at the limit or refused by the
+    // file system (the spool is closed then), or not taken because the spool's file accepts
+    // no data straight from a pipe, so that they wait in the pipe still.
+    enum class pipe_take { taken, stopped, refused };
+
+    // Moves count bytes that wait in the pipe pipe_fd into the spool inside the kernel, cut
+    // where the limit falls as append cuts. Refused leaves what was not moved in the pipe,
+    // for append to take.
+    pipe_take append_from_pipe(int pipe_fd, size_t count);
+
     bool open() const { return !stopped_; }
+    // The bytes the spool takes before its limit, none once it has stopped.
+    size_t room() const { return stopped_ ? 0 : limit_ - kept_; }
     // The bytes the spool holds.
     size_t kept() const { return kept_; }
     // Why the spool stopped taking data: the setting, the free space, or the system's word

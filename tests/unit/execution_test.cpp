@@ -144,11 +144,17 @@ class Runner : public ::testing::Test {
         ox::unique_fd err = temp_file();
         ox::unique_fd saved_err(dup(2));
         dup2(err.get(), 2);
-        // The lowest free descriptor is the next one opened: allow that many more.
-        int next_fd = dup(0);
-        close(next_fd);
+        // The limit bounds the numbers, not the count: it goes on the free number after the
+        // first spare free ones, wherever descriptors the test inherited leave gaps.
+        int limit = 0;
+        for (int free_seen = 0;; limit++) {
+            if (fcntl(limit, F_GETFD) >= 0)
+                continue;
+            if (free_seen++ == spare)
+                break;
+        }
         rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(next_fd + spare);
+        tight.rlim_cur = static_cast<rlim_t>(limit);
         EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
         int returned = ox_cmds_executor(cmds.head, env.head);
         EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -441,6 +447,26 @@ TEST_F(Runner, FailedRelayPipeStopsTheLineAndClosesEverything) {
         EXPECT_EQ(r.err, "tansy: pipe failed\n");
         EXPECT_EQ(r.status, "7");
         EXPECT_EQ(fs::file_size("out.txt"), 0u);
+    }
+    EXPECT_EQ(open_fds(), before);
+}
+
+// The relay moves a program's bytes through a pipe of the shell's own; when that pipe cannot
+// be had, it copies them through a buffer instead, and nothing is lost.
+TEST_F(Runner, RelayWithoutAPipeOfItsOwnStillCarriesEverything) {
+    const std::set<int> before = open_fds();
+    {
+        env_store env(std_path);
+        int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GT(out, 2);
+        cmd_list list({{{"head", "-c", "300000", "/dev/zero"}, 0}, {{"wc", "-c"}, -1, out}});
+        // Room for the spool, its reader and the program's pipe, and no more.
+        run_result r = run_with_spare_fds(list, env, 4);
+
+        EXPECT_EQ(r.returned, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, "0");
+        EXPECT_EQ(tansy_test::content_of("out.txt"), "300000\n");
     }
     EXPECT_EQ(open_fds(), before);
 }

@@ -346,6 +346,59 @@ TEST_F(SpoolTest, WriterRefusedByTheFileSystemKeepsWhatWasWritten) {
     EXPECT_EQ(tansy_test::read_all(spool.get()), "abcdef");
 }
 
+// What waits in a pipe: the bytes that a spool's move from the pipe left there.
+std::string pipe_rest(int read_end) {
+    ::fcntl(read_end, F_SETFL, O_NONBLOCK);
+    std::string rest;
+    char buf[64];
+    for (ssize_t n; (n = ::read(read_end, buf, sizeof buf)) > 0;)
+        rest.append(buf, size_t(n));
+    return rest;
+}
+
+// Bytes moved from a pipe are counted and cut like appended ones; what the spool does not
+// take stays in the pipe.
+TEST_F(SpoolTest, WriterTakesFromAPipeUpToTheLimit) {
+    SpoolMaxSetting max("10");
+    ox::unique_fd spool = ox::spool_open();
+    ox::spool_writer writer(spool.get());
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "hello\nworld!", 12), 12);
+
+    EXPECT_EQ(writer.append_from_pipe(p[0], 6), ox::spool_writer::pipe_take::taken);
+    EXPECT_EQ(writer.room(), 4u);
+    EXPECT_EQ(writer.append_from_pipe(p[0], 6), ox::spool_writer::pipe_take::stopped);
+    EXPECT_FALSE(writer.open());
+    EXPECT_EQ(writer.room(), 0u);
+    EXPECT_EQ(writer.kept(), 10u);
+    EXPECT_STREQ(writer.cause(), "TANSY_PIPE_MAX");
+    EXPECT_EQ(tansy_test::read_all(spool.get()), "hello\nworl");
+    EXPECT_EQ(pipe_rest(p[0]), "d!");
+    ::close(p[0]);
+    ::close(p[1]);
+}
+
+// A file open for appending takes nothing straight from a pipe: the move is refused before
+// a byte goes, the spool stays open, and append can take the bytes instead.
+TEST_F(SpoolTest, WriterRefusedAPipeLeavesItsBytesThere) {
+    ox::unique_fd spool = ox::spool_open();
+    std::string link = "/proc/self/fd/" + std::to_string(spool.get());
+    ox::unique_fd appending(::open(link.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(appending.valid());
+    ox::spool_writer writer(appending.get());
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+
+    EXPECT_EQ(writer.append_from_pipe(p[0], 3), ox::spool_writer::pipe_take::refused);
+    EXPECT_TRUE(writer.open());
+    EXPECT_EQ(writer.kept(), 0u);
+    EXPECT_EQ(pipe_rest(p[0]), "abc");
+    ::close(p[0]);
+    ::close(p[1]);
+}
+
 TEST(SpoolMaxSetting, BadValueIsReportedOnce) {
     for (const char *value : {"lots", "64KB", "0"}) {
         SpoolMaxSetting max(value);
