@@ -186,6 +186,18 @@ TEST(StandardDescriptors, ClosedAtStartUpStayOutOfTheUsersFiles) {
                                   "cat < missing\n" + s.prompt() + "echo b\nb \n" + s.prompt());
 }
 
+// With standard output closed at start-up, output goes nowhere without a fault: the builtins
+// that write there succeed and the shell has nothing to say about it.
+TEST(StandardDescriptors, ClosedOutputTakesTheBuiltinsOutputSilently) {
+    Sandbox s;
+    auto r = s.run("echo b\necho $? > s1\npwd\necho $? > s2\n",
+                   with({}, {"sh", "-c", "exec \"$0\" >&-"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(s.read("s1"), "0 \n");
+    EXPECT_EQ(s.read("s2"), "0 \n");
+}
+
 // A program receives its 0, 1 and 2 and nothing else: the line's input file or
 // here-document reaches only the first command and its output file only the last, each
 // through its standard descriptor, never as a spare copy in another command of the line.
