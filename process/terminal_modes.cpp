@@ -33,7 +33,7 @@ void take_terminal_modes() {
 void keep_terminal_modes(int status) {
     if (!kept.at_terminal)
         return;
-    // What the program still writes reaches the terminal under the modes it wrote it with.
+    // Output the program left queued goes out first, under the modes it was written for.
     if (WIFSIGNALED(status))
         tcsetattr(STDIN_FILENO, TCSADRAIN, &kept.modes);
     else
