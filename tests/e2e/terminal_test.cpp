@@ -47,6 +47,9 @@ void lay_out_completion(const Sandbox &s) {
     s.write("my file.txt", "blank inside\n");
     s.write("it's \"$5\" <x>", "both quotes\n");
     s.write("tilde_only_here", "reached through the tilde\n");
+    s.write("bar|only", "bar inside\n");
+    s.write("less<only", "less inside\n");
+    s.write("more>only", "more inside\n");
 }
 
 struct completion_case {
@@ -87,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         completion_case{"a file name with a blank", "cat my\t", "blank inside\r\n", false},
         completion_case{"a file name with both quotes, $, < and >", "cat it\t", "both quotes\r\n",
                         false},
+        completion_case{"a file name with a bar alone", "cat bar\t", "bar inside\r\n", false},
+        completion_case{"a file name with < alone", "cat less\t", "less inside\r\n", false},
+        completion_case{"a file name with > alone", "cat more\t", "more inside\r\n", false},
         completion_case{"a file name under ~/", "cat ~/tilde\t", "reached through the tilde\r\n",
                         true}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
@@ -116,6 +122,34 @@ TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
     EXPECT_NE(r.out.find("my file.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my other file"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("'my file.txt'"), std::string::npos) << r.out;
+}
+
+// Completions open directories and the history file is opened for every line; none of
+// that may stay open in the shell, nor reach a program.
+TEST(Terminal, CompletionsAndHistoryWritesLeaveNoDescriptorBehind) {
+    Sandbox s;
+    fs::create_directories(s.path("bin"));
+    std::string keys;
+    // Each prefix matches one program not yet looked at, so that every completion opens
+    // its PATH directory to find out whether the entry is a program.
+    for (int i = 0; i < 50; i++) {
+        std::string name = "tansyzqfd" + std::to_string(100 + i);
+        s.write("bin/" + name, "#!/bin/sh\n", 0755);
+        keys += name + "\t\x15";
+    }
+    s.write("my file", "");
+    keys += "cat my\t\x15";
+    std::string helpers = tansy_test::helpers_dir();
+    std::string input = helpers + "/parent_fds > before\n" + helpers + "/own_fds > lines\n" + keys +
+                        helpers + "/own_fds > completed\n" + helpers + "/parent_fds > after\n\x04";
+    Result r = s.run(input, at_terminal(s));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(s.read("before"), "");
+    EXPECT_EQ(s.read("after"), s.read("before"));
+    EXPECT_EQ(s.read("lines"), "0\n1\n2\n");
+    EXPECT_EQ(s.read("completed"), "0\n1\n2\n");
+    // The completions did run: the history holds none of the names, only whole lines.
+    EXPECT_EQ(count(s.read("state/tansy/history"), "\n"), 4u);
 }
 
 // What a session leaves in its history file.
@@ -173,6 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  nullptr,
                                  {}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(Terminal, ARelativeHistoryFileStaysWhereTheShellStarted) {
+    // The file is named from the directory the shell starts in; a cd later moves nothing.
+    Sandbox s;
+    fs::create_directories(s.path("elsewhere"));
+    Options o = at_terminal(s);
+    o.env.push_back("TANSY_HISTFILE=relative_history");
+    Result r = s.run("cd elsewhere\necho moved\n\x04", o);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("tansy: history file"), std::string::npos) << r.out;
+    EXPECT_EQ(s.read("relative_history"), "cd elsewhere\necho moved\n");
+    EXPECT_FALSE(s.exists("elsewhere/relative_history"));
+}
 
 TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     Sandbox s;
@@ -260,15 +307,22 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     // stty narrows the terminal while the shell waits for it, as a resize inside a pager
     // would. The next line is long enough to wrap at the new width only; going back to its
     // start must move the cursor up a row, which a shell still at the old width never does.
+    // The shell runs in "/", so that its prompt stays short of the narrow row wherever the
+    // sandbox lies: a prompt that filled the row would end in a wrap, not in "$ ", and the
+    // next line would never be typed.
     Sandbox s;
     Options o = at_terminal(s);
     o.env.push_back("TERM=xterm");
+    o.cwd = "/";
     std::string word(100, 'x');
     Result r = s.run("stty cols 40\necho " + word + "\x01\n\x04", o);
     size_t typed = r.out.find("stty cols 40");
     ASSERT_NE(typed, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\x1b[A", typed), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(word + " \r\n"), std::string::npos) << r.out;
+    // Ended by the Ctrl-D typed last, not by the driver's time-out.
+    EXPECT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
 }
 
 // Pasting at a terminal that sends the paste as keys, without the bracketed-paste marks,

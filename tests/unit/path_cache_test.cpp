@@ -5,6 +5,7 @@
 // so, and the next one finds every program again.
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -84,6 +85,24 @@ TEST(PathCache, ADirectoryReadAgainAsksAgainOfWhatWasNoProgram) {
     put("bin/new", "", 0755);
     set_mtime("bin", long_ago + 1);
     EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"data", "new", "prog"}));
+}
+
+TEST(PathCache, CompletionsLeaveNoDescriptorOpen) {
+    // Each prefix matches one entry not yet looked at, for which the directory is opened.
+    scratch_dir dir("tansy-path-cache");
+    fs::create_directories("bin");
+    for (int i = 0; i < 50; i++)
+        put("bin/p" + std::to_string(100 + i), "", i % 2 ? 0755 : 0644);
+    ox::path_cache cache;
+    std::set<int> before = tansy_test::open_fds();
+    size_t found = 0;
+    for (int i = 0; i < 50; i++) {
+        ox::text_list names;
+        ASSERT_TRUE(cache.find("bin", "p" + std::to_string(100 + i), names));
+        found += names.size();
+    }
+    EXPECT_EQ(found, 25u);
+    EXPECT_EQ(tansy_test::open_fds(), before);
 }
 
 // What a completion of the whole PATH finds, or "<failed>".
