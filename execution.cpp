@@ -11,13 +11,16 @@
 // quits would. Every descriptor a command used is closed as soon as it ends, and its result
 // goes into the variable "?" as decimal text.
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "env.h"
 #include "execution.h"
 #include "input/reader.h"
 #include "pipeline/relay.h"
@@ -214,6 +217,13 @@ static bool ox_connect(t_cmd *cmd, t_cmd *next) {
 // Stores result in "?" as decimal text. False after "tansy: malloc failed" when the text
 // cannot be made.
 static bool ox_record_result(int result, t_list **env) {
+    // Most commands leave the result the one before left, "0" after "0": the value then
+    // stays as it is, with no new text made for it.
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, result).ptr = '\0';
+    const t_env *last = ox::find_variable("?", env);
+    if (last && std::strcmp(ox::value_of(*last), digits) == 0)
+        return true;
     char *text = ox_itoa(result);
     if (!text) {
         ox_eprintf("tansy: malloc failed\n");

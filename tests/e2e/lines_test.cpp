@@ -52,6 +52,15 @@ const LineCase kLines[] = {
      {{"cat < missing", ""}, {"echo $?", "1 \n"}},
      "tansy: missing: No such file or directory\n"},
     {"ExitInPipelineLeavesLastResult", {{"exit | echo a", "a \n"}, {"echo $?", "0 \n"}}, ""},
+    // Each result replaces the one before, even one that differs from it only after its
+    // first character: -1 by -2, 512 by 5120, and 0 by 0.
+    {"EachResultReplacesTheLast",
+     {{"nosuchcmd | exit", ""},
+      {"echo $?", "-2 \n"},
+      {"echo $?", "0 \n"},
+      {"sh -c 'exit 2' | sh -c 'exit 20'", ""},
+      {"echo $?", "5120 \n"}},
+     "nosuchcmd: command not found\n"},
     {"WordsExpandBeforeAnyCommandRuns",
      {{"false", ""}, {"false | echo $?", "256 \n"}, {"echo $?", "0 \n"}},
      ""},
