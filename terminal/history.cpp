@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "env.h"
+#include "support/unique_fd.h"
 #include "terminal/history.h"
 
 namespace {
@@ -70,11 +71,8 @@ int make_directories(char *path) {
 
 // Makes the file where it is missing and checks that it can be written. 0, or the error.
 int make_file(const char *path) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    close(fd);
-    return 0;
+    ox::unique_fd fd(open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    return fd ? 0 : errno;
 }
 
 } // namespace
