@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <readline/readline.h>
@@ -109,6 +110,14 @@ std::size_t plain_line_length() {
     return length;
 }
 
+// readline shows the prompt as a line begins and the line once it is inserted. A plain
+// line that is taken whole and fits on the row is shown in one pass instead, prompt and
+// line together, which writes the same bytes: this stands in for the first pass and puts
+// readline's own back.
+void show_with_the_line() {
+    rl_redisplay_function = rl_redisplay;
+}
+
 } // namespace
 
 void echo_install(rl_command_func_t *accept, bool read_ahead) {
@@ -116,8 +125,11 @@ void echo_install(rl_command_func_t *accept, bool read_ahead) {
     held.byte_mode = rl_byte_oriented;
     if (read_ahead) {
         held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
-        if (held.echo != nullptr)
+        if (held.echo != nullptr) {
             setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
+            // readline writes its echo a byte at a time, and only this thread writes it.
+            __fsetlocking(held.echo, FSETLOCKING_BYCALLER);
+        }
     }
 }
 
@@ -155,6 +167,8 @@ void echo_prepare(int meta) {
     rl_outstream = held.holding ? held.echo : stdout;
     // In emacs mode (1) every byte of such a line goes to rl_insert.
     held.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
+    if (held.typed > 0 && fits && rl_redisplay_function == rl_redisplay)
+        rl_redisplay_function = show_with_the_line;
 }
 
 // Run once the prompt is shown. readline would take a plain line byte by byte, insert every
@@ -166,7 +180,8 @@ int echo_insert_typed() {
         return 0;
     ahead_take_text(held.typed, rl_insert_text);
     held.typed = 0;
-    (*rl_redisplay_function)();
+    rl_redisplay_function = rl_redisplay;
+    rl_redisplay();
     return 0;
 }
 

@@ -31,7 +31,7 @@ char *ox_itoa(int n);
 // Output that may wait: len bytes of buf for fd are held until the library next writes,
 // and go out first then, in the same system call when that write is to fd as well. 0, or
 // -1 when they cannot be held (the caller writes them then). What was held for another
-// descriptor goes out first.
+// descriptor goes out first, and so does what was held when 64 KiB are held already.
 int ox_hold_output(int fd, const char *buf, size_t len);
 // Writes what is held. A descriptor that refuses it loses it, as a write of its own would.
 void ox_release_output(void);

@@ -23,12 +23,16 @@ struct held_output {
 
 held_output held;
 
+constexpr size_t held_most = 65536;
+
 } // namespace
 
 extern "C" {
 
 int ox_hold_output(int fd, const char *buf, size_t len) {
-    if (held.len > 0 && held.fd != fd)
+    // A long run of output with no write of the library between (the echo of a long
+    // here-document) goes out in pieces rather than all at the end.
+    if (held.len > 0 && (held.fd != fd || held.len + len > held_most))
         ox_release_output();
     if (held.size - held.len < len) {
         size_t want = held.size * 2 + len + 256;
