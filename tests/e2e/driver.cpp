@@ -142,6 +142,10 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
     close(out[1]);
     close(err[1]);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
+    // Room for all of the input, where the system allows it, so that input written at once
+    // is there at once.
+    if (!opts.file_input && input.size() > 65536)
+        fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(input.size(), 1 << 20)));
 
     if (file >= 0)
         close(file);

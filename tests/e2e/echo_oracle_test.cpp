@@ -17,12 +17,14 @@
 // pieces. Pieces end where the echo of many plain lines reaches the end of a row: readline
 // draws a row that fills up and then waits for input differently from one that it fills
 // at once, and a reader that says input is waiting when none is shows there. Where the two
-// differ, the report names the first line of the script that makes them differ.
+// differ, the report names the first line of the script that makes them differ. A last
+// case, from a file alone, empties its own input.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -65,21 +67,31 @@ const std::string_view kEditingKeys[] = {
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789 ,:=+-_@%^";
 
 // Where a line is placed against the end of a read-ahead block.
-enum class Crossing { newline_last, newline_first, newline_second, starts_last, starts_first };
-constexpr std::size_t kCrossings = 5;
+enum class Crossing {
+    starts_last,    // on the block's last byte
+    fills_row,      // its part in the block ending where its echo reaches a row's end
+    newline_last,   // its newline the block's last byte
+    newline_first,  // its newline the next block's first byte
+    newline_second, // its newline the next block's second byte
+    starts_first,   // on the next block's first byte
+};
+constexpr std::size_t kCrossings = 6;
 
 // The offset at which a line of `size` bytes, its newline included, starts when it is
-// placed `where` against the block that ends at `block_end`.
-std::size_t placed(std::size_t block_end, Crossing where, std::size_t size) {
+// placed `where` against the block that ends at `block_end`; `row_end` is the length at
+// which the echo of a line reaches the end of the row.
+std::size_t placed(std::size_t block_end, Crossing where, std::size_t size, std::size_t row_end) {
     switch (where) {
+    case Crossing::starts_last:
+        return block_end - 1;
+    case Crossing::fills_row:
+        return block_end - row_end;
     case Crossing::newline_last:
         return block_end - size;
     case Crossing::newline_first:
         return block_end + 1 - size;
     case Crossing::newline_second:
         return block_end + 2 - size;
-    case Crossing::starts_last:
-        return block_end - 1;
     case Crossing::starts_first:
         break;
     }
@@ -103,6 +115,8 @@ class Script {
     const std::vector<std::size_t> &cuts() const { return cuts_; }
     // The offset just past each line, in order.
     const std::vector<std::size_t> &ends() const { return ends_; }
+    // The length at which the echo of a line reaches the end of the row it starts on.
+    std::size_t row_end() const { return (prompt_ / columns_ + 1) * columns_ - prompt_; }
 
     // A line, its newline added. A pipe may get a plain line in two pieces, the first
     // ending where its echo reaches the end of the row.
@@ -110,21 +124,25 @@ class Script {
         std::size_t start = input_.size();
         input_ += text + "\n";
         ends_.push_back(input_.size());
-        std::size_t row_end = (prompt_ / columns_ + 1) * columns_ - prompt_;
-        if (plain && row_end < text.size() && (cut_next_ || draw_.one_in(3)))
-            cuts_.push_back(start + row_end);
+        if (plain && row_end() < text.size() && (cut_next_ || draw_.one_in(3)))
+            cuts_.push_back(start + row_end());
         cut_next_ = cut_next_ && !plain;
     }
 
-    // Up to `count` generated lines, stopping well before `before`.
-    void generate(std::size_t count, std::size_t before) {
+    // Up to `count` generated lines, stopping well before `before`: plain lines and lines
+    // with a multibyte letter, and with `editing` lines with editing keys and programs that
+    // take bytes of the input too. Some keys leave readline drawing every later line so
+    // that a line shown in two goes looks the same as one shown at once, and a program
+    // starts the next block at the end of the bytes it took, so lines placed against the
+    // ends of blocks come before either.
+    void generate(std::size_t count, std::size_t before, bool editing) {
         for (; count > 0 && input_.size() + 1000 < before; count--) {
-            std::size_t kind = draw_.below(20);
+            std::size_t kind = draw_.below(editing ? 24 : 11);
             if (kind < 8)
                 add(plain_text(next_total()), true);
             else if (kind < 11)
                 add(multibyte_text(next_total()), false);
-            else if (kind < 19)
+            else if (kind < 20)
                 edited_line();
             else
                 program_line();
@@ -152,7 +170,11 @@ class Script {
     }
 
   private:
+    // Letters drawn at random, or one letter over and over, which readline draws with other
+    // cursor moves when it shows a line in two goes.
     std::string letters(std::size_t n) {
+        if (draw_.one_in(3))
+            return std::string(n, kLetters[draw_.below(kLetters.size())]);
         std::string s;
         for (; n > 0; n--)
             s += kLetters[draw_.below(kLetters.size())];
@@ -181,6 +203,7 @@ class Script {
         for (std::size_t i = 0; i < n; i += 1 + draw_.below(20))
             taken[i] = '\n';
         input_ += taken;
+        ends_.push_back(input_.size());
         cut_next_ = true;
     }
 
@@ -302,19 +325,16 @@ class Runner {
         return s_.run(script.input().substr(0, size), o);
     }
 
-    // The reference fed as `feed` is, from a pipe.
-    Result reference(const Script &script, std::size_t size, const Feed &feed,
-                     bool same_feed) const {
-        return run(script, size, same_feed ? feed : Feed{"", false, feed.pieces}, true);
-    }
-
-    // Checks the script from every feed (the reference fed from the same, with
-    // same_feed); where the shell differs, finds the first line that makes it differ.
-    void check(const Script &script, bool same_feed = false) const {
+    // Checks the script from each of `feeds` against the reference fed from a pipe in the
+    // same pieces, or, for a script that writes into its own input, fed the same way. Where
+    // the shell differs, finds the first line that makes it differ.
+    void check(const Script &script, std::span<const Feed> feeds = kFeeds,
+               bool writes_input = false) const {
         const auto &ends = script.ends();
-        for (const Feed &feed : kFeeds) {
+        for (const Feed &feed : feeds) {
+            const Feed reference = writes_input ? feed : Feed{"", false, feed.pieces};
             auto differs = [&](std::size_t size, Result *oracle, Result *shell) {
-                *oracle = reference(script, size, feed, same_feed);
+                *oracle = run(script, size, reference, true);
                 *shell = run(script, size, feed, false);
                 return !same(*oracle, *shell);
             };
@@ -372,30 +392,50 @@ class Echo : public testing::TestWithParam<Screen> {
     Sandbox s_;
 };
 
-// The screens' scripts place plain lines and lines that are not, in turn, in each of five
-// places against the ends of the first three blocks. The first holds a plain line longer
-// than a block, the others one of 1 000 characters.
+// Each screen's script opens with plain lines of 257 and 1 000 characters, which outgrow
+// the room that the held echo first makes beside the prompt, the first by a byte. Then
+// plain lines and lines that are not, in turn, are placed in each of six ways against the
+// ends of the first three blocks; these lines wrap, so that a line taken for plain with
+// only its part in the block shows. Lines with editing keys and programs follow, and the
+// first screen's script ends in a plain line longer than a block.
 TEST_P(Echo, IsReadlinesOwnFromEveryFeed) {
     const auto screen = static_cast<std::size_t>(GetParam());
     const Runner runner = this->runner();
     Script script(runner.prompt(), runner.columns(), 17u + static_cast<unsigned>(screen));
-    script.add(script.plain_text(runner.prompt() + (screen == 0 ? 20000 : 1000)), true);
+    for (std::size_t length : {257, 1000})
+        script.add(script.plain_text(runner.prompt() + length), true);
     for (std::size_t block = 1; block <= 3; block++) {
-        std::size_t end = block * ox::reader_block;
-        if (script.input().size() >= end)
-            continue;
         std::size_t slot = screen * 3 + block - 1;
         bool plain = slot % 2 == 0;
-        std::size_t total = script.next_total();
+        std::size_t total = script.next_total() + runner.columns();
         std::string text = plain ? script.plain_text(total) : script.multibyte_text(total);
+        auto where = static_cast<Crossing>(slot / 2 % kCrossings);
         std::size_t start =
-            placed(end, static_cast<Crossing>(slot / 2 % kCrossings), text.size() + 1);
-        script.generate(100, start);
+            placed(block * ox::reader_block, where, text.size() + 1, script.row_end());
+        script.generate(100, start, false);
         script.fill_to(start);
         script.add(text, plain);
     }
-    script.generate(20, SIZE_MAX);
+    script.generate(80, SIZE_MAX, true);
+    if (GetParam() == Screen::root)
+        script.add(script.plain_text(runner.prompt() + 20000), true);
     runner.check(script);
+}
+
+// A line that empties the very file the shell reads, through /dev/stdin, and that runs past
+// the end of a block with its '>' before it: the next line is read from what the file holds
+// then, as readline's own reader reads it, even though the part of the line with the '>'
+// is no longer read ahead.
+TEST(EchoFromAFile, LineAcrossABlockEndThatEmptiesTheInput) {
+    Sandbox s;
+    const Runner runner(s, s.dir(), s.dir().size() + 2 + 30, "Sandbox");
+    Script script(runner.prompt(), runner.columns(), 5);
+    const std::string empties = "echo x > /dev/stdin ";
+    script.generate(100, ox::reader_block, false);
+    script.fill_to(ox::reader_block - empties.size());
+    script.add(empties + std::string(40, 'y'), true);
+    script.add("echo never", true);
+    runner.check(script, std::span(kFeeds, 1), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
