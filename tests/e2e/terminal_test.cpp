@@ -141,15 +141,18 @@ TEST(Terminal, CompletionsAndHistoryWritesLeaveNoDescriptorBehind) {
     keys += "cat my\t\x15";
     std::string helpers = tansy_test::helpers_dir();
     std::string input = helpers + "/parent_fds > before\n" + helpers + "/own_fds > lines\n" + keys +
-                        helpers + "/own_fds > completed\n" + helpers + "/parent_fds > after\n\x04";
+                        helpers + "/own_fds > completed\n" + helpers +
+                        "/parent_fds > after\nexit\n";
+    // Each Ctrl-U redraws the prompt, which the driver may take for the next one: the
+    // session ends with exit, which reaches the shell whenever it is sent.
     Result r = s.run(input, at_terminal(s));
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(s.read("before"), "");
     EXPECT_EQ(s.read("after"), s.read("before"));
     EXPECT_EQ(s.read("lines"), "0\n1\n2\n");
     EXPECT_EQ(s.read("completed"), "0\n1\n2\n");
     // The completions did run: the history holds none of the names, only whole lines.
-    EXPECT_EQ(count(s.read("state/tansy/history"), "\n"), 4u);
+    EXPECT_EQ(count(s.read("state/tansy/history"), "\n"), 5u);
 }
 
 // What a session leaves in its history file.
@@ -315,14 +318,18 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     o.env.push_back("TERM=xterm");
     o.cwd = "/";
     std::string word(100, 'x');
-    Result r = s.run("stty cols 40\necho " + word + "\x01\n\x04", o);
+    // The session ends with exit, not Ctrl-D: the line redrawn after Ctrl-A ends in the
+    // prompt, which the driver may take for the next one and send the next keys while the
+    // line runs. The terminal is in line mode then, and keeps a Ctrl-D as an end of file
+    // that readline later reads as a NUL byte.
+    Result r = s.run("stty cols 40\necho " + word + "\x01\nexit\n", o);
     size_t typed = r.out.find("stty cols 40");
     ASSERT_NE(typed, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\x1b[A", typed), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(word + " \r\n"), std::string::npos) << r.out;
-    // Ended by the Ctrl-D typed last, not by the driver's time-out.
+    // Ended by the exit typed last, not by the driver's time-out.
     EXPECT_FALSE(r.timed_out) << r.out;
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 // Pasting at a terminal that sends the paste as keys, without the bracketed-paste marks,
