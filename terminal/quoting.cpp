@@ -7,6 +7,11 @@
 // stretches, switching kind only where a character needs the other one: "it's "'$5' for
 // the name it's $5. A quote opens at the start of the name when anything in it needs one,
 // which keeps the common case to a single pair around the whole name.
+//
+// The name of a reference runs up to a blank, a $ or a double quote, so the shell reads
+// $HOME/bin as the variable "HOME/bin". Whoever types that means the path under HOME; so
+// before a word is completed, such a reference is ended with quotes where it was meant to
+// end, which keeps every character that was typed.
 #include <cstdlib>
 #include <cstring>
 
