@@ -85,25 +85,32 @@ bool readline_holds_keys() {
            _rl_pushed_input_available() != 0;
 }
 
+// A printable ASCII byte that the keymap in force inserts as it is.
+bool inserts_itself(unsigned char c) {
+    if (!printable_ascii(c))
+        return false;
+    const KEYMAP_ENTRY &key = rl_get_keymap()[c];
+    return key.type == ISFUNC && key.function == rl_insert;
+}
+
 // The length of the next line when it is read ahead in full, holds only printable ASCII
 // that the keymap inserts as it is, ends with a newline that accepts it, and readline has
 // nothing of its own to read first; else not_plain. readline reads such a line without
 // waiting and without a word of its own, and inserts it in one go.
 std::size_t plain_line_length() {
-    if (!ahead_active() || readline_holds_keys())
+    // While a keyboard macro is being defined readline records the keys it reads, and a
+    // line inserted whole would not be among them.
+    if (readline_holds_keys() || RL_ISSTATE(RL_STATE_MACRODEF))
         return not_plain;
-    Keymap map = rl_get_keymap();
     std::string_view rest = ahead_unused();
     std::size_t length = 0;
-    for (; length < rest.size() && rest[length] != '\n'; length++) {
-        auto c = static_cast<unsigned char>(rest[length]);
-        if (!printable_ascii(c) || map[c].type != ISFUNC || map[c].function != rl_insert)
+    for (; length < rest.size() && rest[length] != '\n'; length++)
+        if (!inserts_itself(static_cast<unsigned char>(rest[length])))
             return not_plain;
-    }
     // A line that runs past the block may go on with anything.
     if (length == rest.size())
         return not_plain;
-    const KEYMAP_ENTRY &key = map[static_cast<unsigned char>('\n')];
+    const KEYMAP_ENTRY &key = rl_get_keymap()[static_cast<unsigned char>('\n')];
     rl_command_func_t *ends = key.type == ISFUNC ? key.function : nullptr;
     if (ends == nullptr || (ends != rl_newline && ends != held.accept))
         return not_plain;
@@ -120,16 +127,14 @@ void show_with_the_line() {
 
 } // namespace
 
-void echo_install(rl_command_func_t *accept, bool read_ahead) {
+void echo_install(rl_command_func_t *accept) {
     held.accept = accept;
     held.byte_mode = rl_byte_oriented;
-    if (read_ahead) {
-        held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
-        if (held.echo != nullptr) {
-            setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
-            // readline writes its echo a byte at a time, and only this thread writes it.
-            __fsetlocking(held.echo, FSETLOCKING_BYCALLER);
-        }
+    held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
+    if (held.echo != nullptr) {
+        setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
+        // readline writes its echo a byte at a time, and only this thread writes it.
+        __fsetlocking(held.echo, FSETLOCKING_BYCALLER);
     }
 }
 
@@ -156,7 +161,7 @@ void echo_prepare(int meta) {
             std::free(copy);
         }
     }
-    ahead_line_begins();
+    ahead_line_begins(readline_holds_keys() ? nullptr : inserts_itself);
     std::size_t line = plain_line_length();
     bool fits = plain_prompt && line != not_plain && line < columns - prompt;
     rl_byte_oriented = fits ? 1 : held.byte_mode;

@@ -7,6 +7,9 @@
 // ended) gets exactly the rest, and a kill costs at most the line being read. After a line
 // that may write into a file the block is read afresh, since the input may be that file and
 // what is held may no longer be what it holds.
+//
+// The block also holds what is taken of a line from any other input, a pipe say, which the
+// shell reads one byte at a time and never ahead of the line.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -133,11 +136,30 @@ void ahead_take_text(std::size_t count, int (*use)(const char *text)) {
     ahead.pos += count;
 }
 
-void ahead_line_begins() {
+void ahead_line_begins(bool (*inserts)(unsigned char byte)) {
     ahead.line_start = ahead.pos;
     ahead.refilled = false;
-    if (ahead.active && ahead.pos == ahead.end)
+    if (ahead.pos < ahead.end)
+        return;
+    if (ahead.active) {
         fill_block();
+        return;
+    }
+    if (inserts == nullptr)
+        return;
+    // readline reads every byte after a run that it only inserts, so none is taken here that
+    // it would not read for this line, and a program started after the line still finds
+    // all the rest. Bytes that are not waiting yet are left to readline, which shows what
+    // it has before it waits.
+    ahead.pos = 0;
+    ahead.end = 0;
+    unsigned char byte = '\n';
+    while (ahead.end < sizeof ahead.block && typeahead_known_waiting() &&
+           typeahead_byte(&byte) == 1) {
+        ahead.block[ahead.end++] = byte;
+        if (!inserts(byte))
+            break;
+    }
 }
 
 void ahead_line_taken() {

@@ -37,7 +37,8 @@ int next_byte(FILE *) {
 } // namespace
 
 void reader_install(rl_command_func_t *accept) {
-    echo_install(accept, ahead_install());
+    ahead_install();
+    echo_install(accept);
     rl_getc_function = next_byte;
     rl_input_available_hook = typeahead_waiting;
     rl_prep_term_function = echo_prepare;

@@ -1,10 +1,11 @@
 // reader_parts.h - how the three parts of the reader off a terminal reach one another.
 //
-// The reader is three mechanisms, one file each: the block read-ahead of a regular file
-// (read_ahead.cpp), the byte-at-a-time reads of anything else with the answer to readline's
-// typeahead question (typeahead.cpp), and the held echo of a plain line in byte mode
-// (held_echo.cpp). reader.cpp gives them to readline. Each keeps its own state; this header
-// is the little that one asks of another. Not for use outside input/.
+// The reader is three mechanisms, one file each: the block read-ahead of a regular file,
+// which also holds what is taken of a line from anything else (read_ahead.cpp), the
+// byte-at-a-time reads of anything else with the answer to readline's typeahead question
+// (typeahead.cpp), and the held echo of a plain line in byte mode (held_echo.cpp). reader.cpp gives
+// them to readline. Each keeps its own state; this header is the little that one asks of another.
+// Not for use outside input/.
 #ifndef TANSY_INPUT_READER_PARTS_H
 #define TANSY_INPUT_READER_PARTS_H
 
@@ -30,9 +31,12 @@ std::string_view ahead_unused();
 // byte after them must be held too (a line's newline): it stands in for the terminator
 // meanwhile.
 void ahead_take_text(std::size_t count, int (*use)(const char *text));
-// A line begins: what readline takes from now on is the line's, and the next block is
-// read now if the last one is used up, so that the line can be looked at whole.
-void ahead_line_begins();
+// A line begins: what readline takes from now on is the line's. So that the line can be
+// looked at whole, the next block of a file is read now if the last one is used up; from
+// any other input the bytes already waiting are taken, one at a time, as long as each is
+// one that `inserts` says readline only inserts, and the byte after them. None are taken
+// when inserts is null.
+void ahead_line_begins(bool (*inserts)(unsigned char byte));
 // readline has returned the line that ahead_line_begins() began: the file's offset moves
 // to its end.
 void ahead_line_taken();
@@ -47,14 +51,16 @@ void ahead_sync();
 ssize_t typeahead_byte(unsigned char *byte);
 // readline's "is input waiting?" hook.
 int typeahead_waiting();
+// True when the kernel says bytes are waiting, so that reading one does not wait.
+bool typeahead_known_waiting();
 // Forgets what the kernel said was waiting, once another reader may take it.
 void typeahead_forget();
 
 // held_echo.cpp
 
-// Sets up the held echo for an input that is read ahead, with `accept` the shell's key
-// that ends a line besides rl_newline. Call before readline is first initialized.
-void echo_install(int (*accept)(int count, int key), bool read_ahead);
+// Sets up the held echo, with `accept` the shell's key that ends a line besides
+// rl_newline. Call before readline is first initialized.
+void echo_install(int (*accept)(int count, int key));
 // readline's terminal preparation, restoration and pre-input hooks.
 void echo_prepare(int meta);
 void echo_finish();

@@ -64,6 +64,15 @@ int typeahead_waiting() {
     return ppoll(&p, 1, &limit, nullptr) > 0 && (p.revents & POLLNVAL) == 0;
 }
 
+bool typeahead_known_waiting() {
+    if (waiting > 0)
+        return true;
+    int count = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &count) == 0 && count > 0)
+        waiting = static_cast<std::size_t>(count);
+    return waiting > 0;
+}
+
 void typeahead_forget() {
     waiting = 0;
 }

@@ -30,8 +30,8 @@ char *ox_itoa(int n);
 
 // Output that may wait: len bytes of buf for fd are held until the library next writes,
 // and go out first then, in the same system call when that write is to fd as well. 0, or
-// -1 when they cannot be held (the caller writes them then). What was held for another
-// descriptor goes out first, and so does what was held when 64 KiB are held already.
+// -1 when they cannot be held, being over 64 KiB (the caller writes them then). What was
+// held goes out first when it was for another descriptor or when the two pass 64 KiB.
 int ox_hold_output(int fd, const char *buf, size_t len);
 // Writes what is held. A descriptor that refuses it loses it, as a write of its own would.
 void ox_release_output(void);

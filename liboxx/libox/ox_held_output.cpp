@@ -6,7 +6,6 @@
 // what is held before its own first byte, so the bytes on every descriptor, and their
 // order across descriptors, stay exactly as if nothing had been held. The one block held
 // is the library's state, reached only through the routines below.
-#include <cstdlib>
 #include <cstring>
 #include <sys/uio.h>
 
@@ -14,34 +13,27 @@
 
 namespace {
 
+// At most this much waits: a long run of output with no write of the library between (the
+// echo of a long here-document) goes out in pieces, and the block needs no allocation.
+constexpr size_t held_most = 65536;
+
 struct held_output {
     int fd = -1;
-    char *data = nullptr;
     size_t len = 0;
-    size_t size = 0;
+    char data[held_most];
 };
 
 held_output held;
-
-constexpr size_t held_most = 65536;
 
 } // namespace
 
 extern "C" {
 
 int ox_hold_output(int fd, const char *buf, size_t len) {
-    // A long run of output with no write of the library between (the echo of a long
-    // here-document) goes out in pieces rather than all at the end.
     if (held.len > 0 && (held.fd != fd || held.len + len > held_most))
         ox_release_output();
-    if (held.size - held.len < len) {
-        size_t want = held.size * 2 + len + 256;
-        char *bigger = static_cast<char *>(std::realloc(held.data, want));
-        if (!bigger)
-            return -1;
-        held.data = bigger;
-        held.size = want;
-    }
+    if (len > held_most)
+        return -1;
     std::memcpy(held.data + held.len, buf, len);
     held.len += len;
     held.fd = fd;

@@ -1,12 +1,12 @@
 // reader_faults_test.cpp - a file read ahead behaves as a pipe does, through editing keys
 // and through a signal that ends the shell.
 //
-// From a regular file the shell reads ahead and hands readline whole lines; from a pipe it
-// reads one byte at a time, as readline itself would. Whatever readline still holds of its
-// own (a keyboard macro, a key marked pending) must come first either way, and the echo
-// must be the same bytes. A shell that a signal ends while it reads a file leaves the
-// file's offset at the end of the last line it took, so that whatever reads the file next
-// gets the rest.
+// The shell hands readline whole plain lines, read ahead from a regular file or taken a
+// byte at a time from a pipe. Whatever readline still holds of its own (a keyboard macro,
+// a key marked pending) must come first either way, and the echo must be the bytes that
+// readline's own reader gives (the shell built with it, tansy_oracle). A shell that a signal ends
+// while it reads a file leaves the file's offset at the end of the last line it took, so that
+// whatever reads the file next gets the rest.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,24 +35,36 @@ Options from(bool file, int columns = 4096) {
     return o;
 }
 
-// Runs input from a file and from a pipe and expects the same bytes on both outputs.
-void expect_file_as_pipe(const Sandbox &s, const std::string &input, int columns = 4096) {
-    Result file = s.run(input, from(true, columns));
-    Result pipe = s.run(input, from(false, columns));
-    EXPECT_EQ(file.out, pipe.out);
-    EXPECT_EQ(file.err, pipe.err);
-    EXPECT_EQ(file.status, pipe.status);
+// Runs input from a file and from a pipe, and expects each to give the bytes that
+// readline's own reader gives from a pipe.
+void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096) {
+    Options oracle = from(false, columns);
+    oracle.shell = TANSY_ORACLE;
+    Result want = s.run(input, oracle);
+    for (bool file : {true, false}) {
+        SCOPED_TRACE(file ? "from a file" : "from a pipe");
+        Result got = s.run(input, from(file, columns));
+        EXPECT_EQ(got.out, want.out);
+        EXPECT_EQ(got.err, want.err);
+        EXPECT_EQ(got.status, want.status);
+    }
 }
 
-// C-x ( starts a keyboard macro, C-x ) ends it, C-x e runs it. The macro's last key is
-// still to come when the line after it begins, and goes in ahead of that line.
+// C-x ( starts a keyboard macro, C-x ) ends it, C-x e runs it. A macro's keys still to come
+// when a line begins go in ahead of that line; and when they end the line and start a
+// program that reads the shell's input, it finds the bytes after them.
 TEST(ReaderFaults, KeysOfAKeyboardMacroComeBeforeTheNextLine) {
     Sandbox s;
-    const std::string in = "\x18(a\nb\x18)\n\x18"
-                           "eecho c\n";
-    expect_file_as_pipe(s, in);
-    Result r = s.run(in, from(true));
-    EXPECT_NE(r.out.find(s.prompt() + "becho c\n"), std::string::npos) << r.out;
+    const std::string take = tansy_test::helpers_dir() + "/take_bytes 3";
+    const std::string cases[] = {
+        "\x18(a\nb\x18)\n\x18"
+        "eecho c\n",
+        "\x18(a\n" + take +
+            "\nAAA\x18)\n\x18"
+            "eBBB\necho end\n",
+    };
+    for (const auto &in : cases)
+        expect_readlines_own(s, in);
 }
 
 // A NUL in a run of waiting bytes leaves readline showing every byte it inserts from then
@@ -69,8 +81,23 @@ TEST(ReaderFaults, AfterANulALineThatWrapsIsEchoedAsFromAPipe) {
         for (const auto &mid : between) {
             SCOPED_TRACE("NUL at " + std::to_string(nul.find('\0')) + ", " +
                          std::to_string(mid.size()) + " bytes between");
-            expect_file_as_pipe(s, nul + mid + wraps, columns);
+            expect_readlines_own(s, nul + mid + wraps, columns);
         }
+}
+
+// End of input typed at the prompt (C-d on an empty line) ends the shell at once: from a
+// pipe too, the rest of that line and every line after it are left to the next program.
+TEST(ReaderFaults, EndOfInputKeyLeavesTheRestOfItsLine) {
+    Sandbox s;
+    const std::string rest = "rest one\nrest two\n";
+    for (bool file : {true, false}) {
+        SCOPED_TRACE(file ? "from a file" : "from a pipe");
+        Options o = from(file);
+        o.launcher = {"/bin/sh", "-c", "\"$0\"; status=$?; cat; exit $status"};
+        Result r = s.run("echo a\n\x04" + rest, o);
+        EXPECT_EQ(r.out, s.prompt() + "echo a\na \n" + s.prompt() + rest);
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 // A descriptor open on a file of the sandbox that holds content, at offset 0.
