@@ -1,6 +1,10 @@
 // shell_test.cpp - start-up, prompt, history and the ways the shell ends.
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver.h"
 
@@ -60,6 +64,38 @@ TEST(Shell, RemovedWorkingDirectoryEndsTheShell) {
     EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir " + s.path("gone") + "\n");
     EXPECT_EQ(r.err, "Error getcwd\n");
     EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, PromptOfTheLongestWorkingDirectoryThenOneByteMore) {
+    Sandbox s;
+    // Down to a working directory whose path is exactly 4095 bytes: with its terminator it
+    // fills the 4096 bytes that the prompt's query reads. A screen wider than the prompt
+    // keeps readline's layout of it plain.
+    std::string path = s.dir();
+    const std::string component(200, 'd');
+    while (4095 - path.size() > component.size() + 1 + 2) {
+        path += "/" + component;
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    const std::string last(4095 - path.size() - 1, 'e');
+    const std::string parent = path;
+    path += "/" + last;
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    ASSERT_EQ(path.size(), 4095u);
+    Options o;
+    o.cwd = path;
+    o.columns = 8192;
+    // One byte longer, the path no longer fits and the next prompt cannot be built.
+    const std::string grow = "/bin/mv ../" + last + " ../" + last + "e";
+    auto r = s.run(grow + "\necho never\n", o);
+    EXPECT_EQ(r.out, path + "$ " + grow + "\n");
+    EXPECT_EQ(r.err, "Error getcwd\n");
+    EXPECT_EQ(r.status, 1);
+    // Back to a name that the sandbox's clean-up can reach.
+    int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    EXPECT_EQ(renameat(dir, (last + "e").c_str(), dir, last.c_str()), 0);
+    close(dir);
 }
 
 TEST(Shell, LoneExitEndsWithZero) {
