@@ -11,6 +11,7 @@
 // shell's own, which costs no copy, and from there into the spool file. Splicing straight
 // from the program's pipe into the file would hold that pipe locked while the file takes the
 // data, and the program could not write meanwhile; through the shell's pipe it writes on.
+// Neither SPLICE_F_MOVE nor SPLICE_F_MORE measured any faster, so no flag is passed.
 // Where the spool's file system takes no data from a pipe, the bytes go through a buffer
 // with read and write instead; the buffer is page-aligned, since a copy into a misaligned
 // one costs the kernel markedly more on both sides.

@@ -186,7 +186,7 @@ spool_writer::pipe_take spool_writer::append_from_pipe(int pipe_fd, size_t count
     if (over)
         count = room;
     while (count > 0) {
-        ssize_t n = ::splice(pipe_fd, nullptr, fd_, nullptr, count, SPLICE_F_MOVE);
+        ssize_t n = ::splice(pipe_fd, nullptr, fd_, nullptr, count, 0);
         if (n < 0 && errno == EINTR)
             continue;
         // A file system without splice support, or a file open for appending, says EINVAL
