@@ -410,8 +410,8 @@ class Echo : public testing::TestWithParam<Screen> {
 // the room that the held echo first makes beside the prompt, the first by a byte. Then
 // plain lines and lines that are not, in turn, are placed in each of six ways against the
 // ends of the first three blocks; these lines wrap, so that a line taken for plain with
-// only its part in the block shows. Lines with editing keys and programs follow, and the
-// first screen's script ends in a plain line longer than a block.
+// only its part in the block shows. On the first screen a plain line longer than a block
+// comes next. Lines with editing keys and programs follow.
 TEST_P(Echo, IsReadlinesOwnFromEveryFeed) {
     const auto screen = static_cast<std::size_t>(GetParam());
     const Runner runner = this->runner();
@@ -430,9 +430,9 @@ TEST_P(Echo, IsReadlinesOwnFromEveryFeed) {
         script.fill_to(start);
         script.add(text, plain);
     }
-    script.generate(80, SIZE_MAX, true);
     if (GetParam() == Screen::root)
         script.add(script.plain_text(runner.prompt() + 20000), true);
+    script.generate(80, SIZE_MAX, true);
     runner.check(script);
 }
 
