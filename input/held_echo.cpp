@@ -1,14 +1,15 @@
-// held_echo.cpp - a plain line read ahead, taken whole in byte mode with its echo held.
+// held_echo.cpp - a plain line already at hand, taken whole in byte mode with its echo held.
 //
 // In a multibyte locale readline measures the prompt character by character, at a cost that
 // grows with the square of its length, and passes every byte of the line through the
 // multibyte decoder as it inserts and shows it. For a prompt, and a line, of printable
 // ASCII that fit on one row of the screen its byte mode gives exactly the same, so the
-// prompt is measured in byte mode and such a line that is already read ahead is edited in
-// it, and inserted whole rather than byte by byte.
+// prompt is measured in byte mode and such a line that is at hand whole (read ahead from a
+// file, or taken from what was waiting in a pipe) is edited in it, and inserted whole
+// rather than byte by byte.
 //
 // readline echoes such a line in three writes (prompt, line, newline). While it reads a
-// line that is wholly read ahead and that only inserts and accepts, nothing else can write
+// line that is wholly at hand and that only inserts and accepts, nothing else can write
 // and readline cannot wait for input, so its echo is held (ox_hold_output) and leaves with
 // the next write of the shell: usually the line's own output, in the same system call.
 #include <cstdio>

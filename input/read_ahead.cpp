@@ -3,8 +3,8 @@
 // readline asks for one byte at a time; from a file the shell reads a block at once, with
 // pread, and hands the bytes out from it. The file's offset is not moved by that read: it
 // is moved to the end of each line readline returns, so that whatever reads the file next
-// (a program the shell starts, or whatever runs after the shell, even one that a signal
-// ended) gets exactly the rest, and a kill costs at most the line being read. After a line
+// (a program the shell starts, or whatever runs after the shell, even after a signal ended
+// it) gets exactly the rest, and a kill costs at most the line being read. After a line
 // that may write into a file the block is read afresh, since the input may be that file and
 // what is held may no longer be what it holds.
 //

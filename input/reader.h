@@ -2,9 +2,10 @@
 //
 // Off a terminal the shell gives readline a byte reader of its own, so that a line costs a
 // few system calls rather than three for every byte. A regular file is read ahead in
-// blocks; anything else is read one byte at a time, so that no byte the shell has not used
-// leaves the input. Before anything else can read the input (a program the shell starts,
-// or whatever runs after the shell ends) the file is put back on the first unread byte.
+// blocks, its offset kept on the end of the last line taken; anything else is read one
+// byte at a time, so that no byte the shell has not used leaves the input. Whatever reads
+// the input next (a program the shell starts, or whatever runs after the shell ends) gets
+// exactly the rest.
 #ifndef TANSY_INPUT_READER_H
 #define TANSY_INPUT_READER_H
 
@@ -21,9 +22,10 @@ constexpr std::size_t reader_block = 16384;
 // initialized.
 void reader_install(int (*accept)(int count, int key));
 
-// Puts standard input's offset back on the first byte the shell has not used, so that
-// another reader of the file gets exactly the rest. Nothing to do when the reader is not
-// installed or standard input is not read ahead.
+// Puts standard input's offset on the first byte the shell has not used, so that another
+// reader of the file gets exactly the rest, and forgets what is read ahead, since that
+// reader moves the offset. Nothing to do when the reader is not installed or standard input
+// is not read ahead.
 void reader_sync();
 
 } // namespace ox

@@ -1,11 +1,11 @@
 // reader_parts.h - how the three parts of the reader off a terminal reach one another.
 //
 // The reader is three mechanisms, one file each: the block read-ahead of a regular file,
-// which also holds what is taken of a line from anything else (read_ahead.cpp), the
-// byte-at-a-time reads of anything else with the answer to readline's typeahead question
-// (typeahead.cpp), and the held echo of a plain line in byte mode (held_echo.cpp). reader.cpp gives
-// them to readline. Each keeps its own state; this header is the little that one asks of another.
-// Not for use outside input/.
+// which also holds what is taken of a line from anything else (read_ahead.cpp); the
+// byte-at-a-time reads of anything else, with the answer to readline's typeahead question
+// (typeahead.cpp); and the held echo of a plain line in byte mode (held_echo.cpp).
+// reader.cpp gives them to readline. Each keeps its own state; this header is the little
+// that one asks of another. Not for use outside input/.
 #ifndef TANSY_INPUT_READER_PARTS_H
 #define TANSY_INPUT_READER_PARTS_H
 

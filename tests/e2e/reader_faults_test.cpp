@@ -1,12 +1,12 @@
-// reader_faults_test.cpp - a file read ahead behaves as a pipe does, through editing keys
-// and through a signal that ends the shell.
+// reader_faults_test.cpp - input off a terminal gives readline's own bytes, through
+// editing keys, and a signal that ends the shell leaves the rest of a file to the next reader.
 //
 // The shell hands readline whole plain lines, read ahead from a regular file or taken a
-// byte at a time from a pipe. Whatever readline still holds of its own (a keyboard macro,
-// a key marked pending) must come first either way, and the echo must be the bytes that
-// readline's own reader gives (the shell built with it, tansy_oracle). A shell that a signal ends
-// while it reads a file leaves the file's offset at the end of the last line it took, so that
-// whatever reads the file next gets the rest.
+// byte at a time from a pipe. Whatever readline still holds of its own (a keyboard macro, a
+// key marked pending) must come first either way, and the echo must be the bytes that
+// readline's own reader gives (the shell built with it, tansy_oracle). A shell that a
+// signal ends while it reads a file leaves the file's offset at the end of the last line it
+// took, so that whatever reads the file next gets the rest.
 #include <gtest/gtest.h>
 
 #include <chrono>
