@@ -174,6 +174,9 @@ class Script {
         return s.replace(5 + draw_.below(s.size() - 5), 1, "\xc3\xa9");
     }
 
+    // A line of `size` bytes, its newline included, whose command prints nothing.
+    std::string quiet_text(std::size_t size) { return "cd . " + letters(size - 6); }
+
   private:
     // Letters drawn at random, or one letter over and over, which readline draws with other
     // cursor moves when it shows a line in two goes.
@@ -450,6 +453,18 @@ TEST(EchoFromAFile, LineAcrossABlockEndThatEmptiesTheInput) {
     script.add(empties + std::string(40, 'y'), true);
     script.add("echo never", true);
     runner.check(script, std::span(kFeeds, 1), true);
+}
+
+// Plain lines of a block each, whose commands print nothing, from a file: their echo is held
+// line after line, past the most that is held at once (64 KiB).
+TEST(EchoFromAFile, HeldEchoOfLinesThatPrintNothing) {
+    Sandbox s;
+    const Runner runner(s, s.dir(), s.dir().size() + 2 + 30, "Sandbox");
+    Script script(runner.prompt(), runner.columns(), 6);
+    for (int line = 0; line < 5; line++)
+        script.add(script.quiet_text(ox::reader_block), true);
+    script.add("echo end", true);
+    runner.check(script, std::span(kFeeds, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
