@@ -11,14 +11,15 @@
 // and text end just before, on and just after the end of a row, plain ones and ones that
 // are not (a multibyte letter, editing keys, control characters and NUL bytes, keyboard
 // macros that run on past the end of a line), programs that take bytes of the shell's
-// input, lines that start or end around the end of a read-ahead block, and long lines.
-// Each script goes to the shell from a regular file, from a pipe written at once and from a
-// pipe written in pieces, and each must give the same standard output, standard error and
-// status as the reference given the script at once, or in the same pieces. Pieces end where the
+// input, lines that start or end around the end of a read-ahead block, and long lines. Each
+// script goes to the shell from a regular file, from a pipe written at once and from a pipe
+// written in pieces, and each must give the same standard output, standard error and status
+// as the reference given the script at once, or in the same pieces. Pieces end where the
 // echo of many plain lines reaches the end of a row: readline draws a row that fills up and
-// then waits for input differently from one that it fills at once, and a reader that says input
-// is waiting when none is shows there. Where the two differ, the report names the first line of
-// the script that makes them differ. A last case, from a file alone, empties its own input.
+// then waits for input differently from one that it fills at once, and a reader that says
+// input is waiting when none is shows there. Where the two differ, the report names the
+// first line of the script that makes them differ. Two last cases, from a file alone, empty
+// their own input and hold the echo of many lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
