@@ -11,7 +11,8 @@
 
 // Refuses a line in which a quote of either kind is opened and never closed.
 static int ox_quote_verif(const char *str) {
-    if (ox_is_in_quote(str, std::strlen(str)) == OX_NO_QUOTE)
+    // Most lines hold no quote at all, which a plain search tells.
+    if (!std::strpbrk(str, "'\"") || ox_is_in_quote(str, std::strlen(str)) == OX_NO_QUOTE)
         return 0;
     ox_eprintf("tansy: Quote is note closed");
     return 1;
