@@ -237,6 +237,25 @@ std::string paste_keys(const std::string &text, const std::string &out) {
     return paste_is_bracketed(out) ? "\x1b[200~" + text + "\x1b[201~" : text;
 }
 
+// Whether the shell pid waits for a key: blocked reading its terminal, or waiting in select
+// or poll to read it. A prompt on the screen is not enough, since readline redraws the line
+// (and its prompt) while it still works through keys typed before, and a program may run
+// behind it. When pid is not the shell (a launcher that does not exec it), this cannot be
+// told and the prompt alone decides.
+bool waits_for_key(pid_t pid, const std::string &shell) {
+    std::error_code ec;
+    std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec || exe != std::filesystem::canonical(shell, ec).string())
+        return true;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    std::string first;
+    if (!(f >> call >> first))
+        return false;
+    return (call == SYS_read && first == "0x0") || call == SYS_pselect6 || call == SYS_select ||
+           call == SYS_ppoll || call == SYS_poll;
+}
+
 Result run_terminal(const std::string &input, const Options &opts, const std::string &cwd) {
     int master = -1;
     winsize ws{};
@@ -246,25 +265,28 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
     if (pid == 0)
         exec_shell(cwd, opts);
     Result r;
+    const std::string shell = opts.shell.empty() ? tansy_path() : opts.shell;
     auto chunks = keystroke_chunks(input);
     bool paste_pending = !opts.pasted.empty();
     // A bracketed paste is in the line and the input goes on at the same prompt, once the
-    // shell has shown the paste and gone quiet.
+    // shell has shown the paste and waits for the next key.
     bool in_bracketed_paste = false;
-    bool quiet = false;
     size_t next = 0, seen = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(opts.timeout_ms);
     bool timed_out = false;
     for (;;) {
-        if (paste_pending && ends_with_prompt(r.out, seen)) {
+        bool more = paste_pending || next < chunks.size();
+        bool at_prompt =
+            ends_with_prompt(r.out, seen) || (in_bracketed_paste && r.out.size() > seen);
+        bool typing = more && at_prompt && waits_for_key(pid, shell);
+        if (typing && paste_pending) {
             std::string keys = paste_keys(opts.pasted, r.out);
             in_bracketed_paste = paste_is_bracketed(r.out);
             if (write(master, keys.data(), keys.size()) < 0)
                 break;
             seen = r.out.size();
             paste_pending = false;
-        } else if (next < chunks.size() && (ends_with_prompt(r.out, seen) ||
-                                            (in_bracketed_paste && quiet && r.out.size() > seen))) {
+        } else if (typing) {
             if (write(master, chunks[next].data(), chunks[next].size()) < 0)
                 break;
             seen = r.out.size();
@@ -276,11 +298,12 @@ Result run_terminal(const std::string &input, const Options &opts, const std::st
             timed_out = true;
             break;
         }
+        // At a prompt the shell is about to wait for a key: look again soon.
+        bool soon = more && at_prompt && !typing;
         pollfd p{master, POLLIN, 0};
-        int ready = poll(&p, 1, std::min(left, 200));
+        int ready = poll(&p, 1, std::min(left, soon ? 1 : 200));
         if (ready < 0 && errno != EINTR)
             break;
-        quiet = ready == 0;
         if (ready > 0 && !read_some(master, r.out))
             break; // EIO: the shell has closed the terminal
     }
