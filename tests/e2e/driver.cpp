@@ -89,21 +89,34 @@ bool read_some(int fd, std::string &into) {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// The system call that pid sleeps in: its number, and whether it reads standard input (a
+// read whose first argument is descriptor 0). The kernel shows a sleeping process's system
+// call in /proc; a running one shows "running" there, which gives number -1.
+struct sleeping_call {
+    long number = -1;
+    bool reads_input = false;
+};
+
+sleeping_call sleeps_in(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    sleeping_call call;
+    std::string first;
+    if (!(f >> call.number >> first))
+        return {};
+    call.reads_input = call.number == SYS_read && first == "0x0";
+    return call;
+}
+
 // Whether the shell has taken every byte written to it and sleeps until more comes: the
 // pipe to it is empty, and it is blocked reading or waiting on its standard input, or
-// waiting for a program that may be reading it. The kernel shows a sleeping process's
-// system call in /proc; a running one shows "running" there.
+// waiting for a program that may be reading it.
 bool waits_for_input(pid_t pid, int to_shell) {
     int count = 0;
     if (ioctl(to_shell, FIONREAD, &count) != 0 || count > 0)
         return false;
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    std::string first;
-    if (!(f >> call >> first))
-        return false;
-    return (call == SYS_read && first == "0x0") || call == SYS_pselect6 || call == SYS_ppoll ||
-           call == SYS_wait4 || call == SYS_waitid;
+    sleeping_call call = sleeps_in(pid);
+    return call.reads_input || call.number == SYS_pselect6 || call.number == SYS_ppoll ||
+           call.number == SYS_wait4 || call.number == SYS_waitid;
 }
 
 // An unnamed file that holds content, open for reading at its start; -1 on failure.
@@ -247,13 +260,9 @@ bool waits_for_key(pid_t pid, const std::string &shell) {
     std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
     if (ec || exe != std::filesystem::canonical(shell, ec).string())
         return true;
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    std::string first;
-    if (!(f >> call >> first))
-        return false;
-    return (call == SYS_read && first == "0x0") || call == SYS_pselect6 || call == SYS_select ||
-           call == SYS_ppoll || call == SYS_poll;
+    sleeping_call call = sleeps_in(pid);
+    return call.reads_input || call.number == SYS_pselect6 || call.number == SYS_select ||
+           call.number == SYS_ppoll || call.number == SYS_poll;
 }
 
 Result run_terminal(const std::string &input, const Options &opts, const std::string &cwd) {
