@@ -23,10 +23,12 @@
 #include "input/reader_parts.h"
 #include "liboxx/liboxx.h"
 
-// readline 8.2 exports its byte-mode switch, and the test whether keys were pushed back
-// for it to read again, but no public header declares them.
+// readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
+// to read again, and the startup hook that operate-and-get-next leaves for the next line,
+// but no public header declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
+extern "C" rl_hook_func_t *_rl_internal_startup_hook;
 
 namespace ox::reader_parts {
 
@@ -84,6 +86,15 @@ bool readline_holds_keys() {
     return rl_executing_macro != nullptr || rl_pending_input != 0 ||
            RL_ISSTATE(RL_STATE_MACROINPUT | RL_STATE_INPUTPENDING) ||
            _rl_pushed_input_available() != 0;
+}
+
+// True when readline may put text into the line before it reads a key: it runs its startup
+// hooks after the terminal is prepared and before the prompt is shown, and
+// operate-and-get-next leaves one there that puts the next history line into the buffer.
+// A plain line typed after it goes in behind that text, so what is typed tells neither
+// whether the line fits on the row nor whether byte mode would show it the same.
+bool line_may_begin_filled() {
+    return rl_startup_hook != nullptr || _rl_internal_startup_hook != nullptr;
 }
 
 // A printable ASCII byte that the keymap in force inserts as it is.
@@ -146,7 +157,9 @@ void echo_install(rl_command_func_t *accept) {
 // readline 8.2 lays out a prompt and a line of printable ASCII the same in byte mode as in
 // multibyte mode as long as they fit on one row of the screen; wrapped over several rows,
 // the two modes write different bytes. The prompt was measured in byte mode (echo_finish),
-// so one that does not fit is measured again as readline would.
+// so one that does not fit is measured again as readline would. A line that readline may
+// begin with text of its own is shown as readline shows it, the prompt and that text
+// first; a plain line typed after it still goes in whole.
 void echo_prepare(int meta) {
     if (!held.prepared) {
         rl_prep_terminal(meta);
@@ -164,7 +177,8 @@ void echo_prepare(int meta) {
     }
     ahead_line_begins(readline_holds_keys() ? nullptr : inserts_itself);
     std::size_t line = plain_line_length();
-    bool fits = plain_prompt && line != not_plain && line < columns - prompt;
+    bool fits =
+        plain_prompt && line != not_plain && line < columns - prompt && !line_may_begin_filled();
     rl_byte_oriented = fits ? 1 : held.byte_mode;
     held.holding = line != not_plain && held.echo != nullptr;
     // readline writes an echo it does not hold through stdout, behind what was held.
