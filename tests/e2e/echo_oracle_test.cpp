@@ -10,16 +10,17 @@
 // One generated script per screen (a prompt length and a width) holds lines whose prompt
 // and text end just before, on and just after the end of a row, plain ones and ones that
 // are not (a multibyte letter, editing keys, control characters and NUL bytes, keyboard
-// macros that run on past the end of a line), programs that take bytes of the shell's
-// input, lines that start or end around the end of a read-ahead block, and long lines. Each
-// script goes to the shell from a regular file, from a pipe written at once and from a pipe
-// written in pieces, and each must give the same standard output, standard error and status
-// as the reference given the script at once, or in the same pieces. Pieces end where the
-// echo of many plain lines reaches the end of a row: readline draws a row that fills up and
-// then waits for input differently from one that it fills at once, and a reader that says
-// input is waiting when none is shows there. Where the two differ, the report names the
-// first line of the script that makes them differ. Two last cases, from a file alone, empty
-// their own input and hold the echo of many lines.
+// macros that run on past the end of a line, a line begun from the history by C-o),
+// programs that take bytes of the shell's input, lines that start or end around the end of
+// a read-ahead block, and long lines. Each script goes to the shell from a regular file,
+// from a pipe written at once and from a pipe written in pieces, and each must give the
+// same standard output, standard error and status as the reference given the script at
+// once, or in the same pieces. Pieces end where the echo of many plain lines reaches the
+// end of a row: readline draws a row that fills up and then waits for input differently
+// from one that it fills at once, and a reader that says input is waiting when none is
+// shows there. Where the two differ, the report names the first line of the script that
+// makes them differ. Two last cases, from a file alone, empty their own input and hold the
+// echo of many lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,11 +61,11 @@ using namespace std::string_view_literals;
 // transposing, case changes, undo, numeric arguments, quoted insert, history and its
 // search, completion, the bell and clearing the screen.
 const std::string_view kEditingKeys[] = {
-    "\0"sv,   "\001",     "\002",  "\005",     "\006",     "\010",     "\177",      "\013",
-    "\025",   "\027",     "\031",  "\024",     "\037",     "\007",     "\014",      "\020",
-    "\016",   "\003",     "\t",    "\026\001", "\026\177", "\035e",    "\033b",     "\033f",
-    "\033d",  "\033\177", "\033u", "\033l",    "\033c",    "\033t",    "\033.",     "\033[D",
-    "\033[C", "\0333",    "\033-", "\033<",    "\033>",    "\030\030", "\022ec\007"};
+    "\0"sv,   "\017",   "\001",     "\002",  "\005",     "\006",     "\010",     "\177",
+    "\013",   "\025",   "\027",     "\031",  "\024",     "\037",     "\007",     "\014",
+    "\020",   "\016",   "\003",     "\t",    "\026\001", "\026\177", "\035e",    "\033b",
+    "\033f",  "\033d",  "\033\177", "\033u", "\033l",    "\033c",    "\033t",    "\033.",
+    "\033[D", "\033[C", "\0333",    "\033-", "\033<",    "\033>",    "\030\030", "\022ec\007"};
 
 // Text that the shell takes as words only: no quote, operator, slash or dot, so that no
 // word runs a program or writes a file.
@@ -141,7 +142,7 @@ class Script {
     // ends of blocks come before either.
     void generate(std::size_t count, std::size_t before, bool editing) {
         for (; count > 0 && input_.size() + 1000 < before; count--) {
-            std::size_t kind = draw_.below(editing ? 26 : 11);
+            std::size_t kind = draw_.below(editing ? 28 : 11);
             if (kind < 8)
                 add(plain_text(next_total()), true);
             else if (kind < 11)
@@ -150,6 +151,8 @@ class Script {
                 edited_line();
             else if (kind < 22)
                 macro_lines();
+            else if (kind < 24)
+                operate_lines();
             else
                 program_line();
         }
@@ -209,6 +212,15 @@ class Script {
         add("echo " + letters(1 + draw_.below(8)) + "\030(" + letters(draw_.below(8)), false);
         add("echo " + letters(draw_.below(8)) + "\030)" + letters(draw_.below(8)), false);
         add("echo " + letters(1 + draw_.below(8)) + "\030e" + letters(draw_.below(8)), false);
+    }
+
+    // A line recalled from the history and accepted with operate-and-get-next (C-o): the
+    // next line begins with the history line after it, one that wraps, already in the
+    // buffer, and the keys typed after C-o go in behind it.
+    void operate_lines() {
+        add("echo " + letters(1 + draw_.below(8)), true);
+        add(plain_text(next_total() + columns_), true);
+        add("\020\020\017" + letters(1 + draw_.below(8)), false);
     }
 
     // A program that takes bytes of the shell's input, some of them newlines. The next
