@@ -24,11 +24,12 @@
 #include "liboxx/liboxx.h"
 
 // readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
-// to read again, and the startup hook that operate-and-get-next leaves for the next line,
-// but no public header declares them.
+// to read again, the startup hook that operate-and-get-next leaves for the next line, and
+// the inputrc's horizontal-scroll-mode, but no public header declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
 extern "C" rl_hook_func_t *_rl_internal_startup_hook;
+extern "C" int _rl_horizontal_scroll_mode;
 
 namespace ox::reader_parts {
 
@@ -95,6 +96,13 @@ bool readline_holds_keys() {
 // whether the line fits on the row nor whether byte mode would show it the same.
 bool line_may_begin_filled() {
     return rl_startup_hook != nullptr || _rl_internal_startup_hook != nullptr;
+}
+
+// True when the row a line fits on is not the screen's width: in horizontal-scroll mode
+// readline scrolls a line that comes near the row's end, by a margin of its own reckoning
+// and differently in byte mode, so no line is taken as fitting then.
+bool row_scrolls() {
+    return _rl_horizontal_scroll_mode != 0;
 }
 
 // A printable ASCII byte that the keymap in force inserts as it is.
@@ -177,8 +185,8 @@ void echo_prepare(int meta) {
     }
     ahead_line_begins(readline_holds_keys() ? nullptr : inserts_itself);
     std::size_t line = plain_line_length();
-    bool fits =
-        plain_prompt && line != not_plain && line < columns - prompt && !line_may_begin_filled();
+    bool fits = plain_prompt && line != not_plain && line < columns - prompt &&
+                !line_may_begin_filled() && !row_scrolls();
     rl_byte_oriented = fits ? 1 : held.byte_mode;
     held.holding = line != not_plain && held.echo != nullptr;
     // readline writes an echo it does not hold through stdout, behind what was held.

@@ -19,8 +19,8 @@
 // end of a row: readline draws a row that fills up and then waits for input differently
 // from one that it fills at once, and a reader that says input is waiting when none is
 // shows there. Where the two differ, the report names the first line of the script that
-// makes them differ. Two last cases, from a file alone, empty their own input and hold the
-// echo of many lines.
+// makes them differ. Two cases, from a file alone, empty their own input and hold the
+// echo of many lines; a last one scrolls its lines, as an inputrc may ask.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -330,8 +330,10 @@ void PrintTo(Screen s, std::ostream *os) {
 // the reference, and compares.
 class Runner {
   public:
-    Runner(const Sandbox &s, std::string cwd, std::size_t columns, std::string name)
-        : s_(s), cwd_(std::move(cwd)), columns_(columns), name_(std::move(name)) {}
+    Runner(const Sandbox &s, std::string cwd, std::size_t columns, std::string name,
+           std::string inputrc = "/dev/null")
+        : s_(s), cwd_(std::move(cwd)), columns_(columns), name_(std::move(name)),
+          inputrc_(std::move(inputrc)) {}
 
     std::size_t prompt() const { return cwd_.size() + 2; }
     std::size_t columns() const { return columns_; }
@@ -342,7 +344,7 @@ class Runner {
         o.env = {"PATH=" + s_.path("nothing"),
                  "TERM=xterm",
                  "LANG=C.UTF-8",
-                 "INPUTRC=/dev/null",
+                 "INPUTRC=" + inputrc_,
                  "HOME=" + s_.dir(),
                  "COLUMNS=" + std::to_string(columns_)};
         o.cwd = cwd_;
@@ -395,6 +397,7 @@ class Runner {
     std::string cwd_;
     std::size_t columns_;
     std::string name_;
+    std::string inputrc_;
 };
 
 class Echo : public testing::TestWithParam<Screen> {
@@ -478,6 +481,20 @@ TEST(EchoFromAFile, HeldEchoOfLinesThatPrintNothing) {
         script.add(script.quiet_text(ox::reader_block), true);
     script.add("echo end", true);
     runner.check(script, std::span(kFeeds, 1));
+}
+
+// With horizontal-scroll-mode set in the inputrc readline scrolls a line that comes near the
+// row's end instead of wrapping it: plain lines whose prompt and text end around there, from
+// every feed, then generated lines.
+TEST(EchoWithAnInputrc, HorizontalScrollMode) {
+    Sandbox s;
+    s.write("scroll.inputrc", "set horizontal-scroll-mode on\n");
+    const Runner runner(s, "/", 36, "Root", s.path("scroll.inputrc"));
+    Script script(runner.prompt(), runner.columns(), 7);
+    for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++)
+        script.add(script.plain_text(total), true);
+    script.generate(40, SIZE_MAX, true);
+    runner.check(script);
 }
 
 INSTANTIATE_TEST_SUITE_P(
