@@ -25,11 +25,13 @@
 
 // readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
 // to read again, the startup hook that operate-and-get-next leaves for the next line, and
-// the inputrc's horizontal-scroll-mode, but no public header declares them.
+// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, but no public header
+// declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
 extern "C" rl_hook_func_t *_rl_internal_startup_hook;
 extern "C" int _rl_horizontal_scroll_mode;
+extern "C" int _rl_show_mode_in_prompt;
 
 namespace ox::reader_parts {
 
@@ -39,7 +41,7 @@ namespace {
 // so this is the one instance, reached only through the functions below.
 struct held_echo {
     bool prepared = false; // readline has looked at standard input once
-    int byte_mode = 0;     // rl_byte_oriented as readline had it
+    int byte_mode = 0;     // rl_byte_oriented as the inputrc left it
     rl_command_func_t *accept = nullptr;
     FILE *echo = nullptr; // readline's output stream for a line whose echo is held
     bool holding = false;
@@ -70,8 +72,11 @@ std::size_t screen_columns() {
     return static_cast<std::size_t>(columns > 0 ? columns : 80);
 }
 
-// The length of a prompt of printable ASCII, else not_plain.
+// The length of a prompt of printable ASCII that readline shows as it stands, else
+// not_plain. With show-mode-in-prompt readline puts a mode string of the inputrc's before it.
 std::size_t plain_prompt_length(const char *prompt) {
+    if (_rl_show_mode_in_prompt != 0)
+        return not_plain;
     std::size_t length = 0;
     for (const char *p = prompt; p != nullptr && *p != '\0'; p++, length++)
         if (!printable_ascii(static_cast<unsigned char>(*p)))
@@ -149,7 +154,6 @@ void show_with_the_line() {
 
 void echo_install(rl_command_func_t *accept) {
     held.accept = accept;
-    held.byte_mode = rl_byte_oriented;
     held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
     if (held.echo != nullptr) {
         setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
@@ -171,6 +175,8 @@ void echo_install(rl_command_func_t *accept) {
 void echo_prepare(int meta) {
     if (!held.prepared) {
         rl_prep_terminal(meta);
+        // The inputrc has been read by now, and may have set byte-oriented.
+        held.byte_mode = rl_byte_oriented;
         held.prepared = true;
     }
     std::size_t columns = screen_columns();

@@ -20,7 +20,7 @@
 // from one that it fills at once, and a reader that says input is waiting when none is
 // shows there. Where the two differ, the report names the first line of the script that
 // makes them differ. Two cases, from a file alone, empty their own input and hold the
-// echo of many lines; a last one scrolls its lines, as an inputrc may ask.
+// echo of many lines; a last one runs under inputrc settings that change how lines are shown.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -483,18 +483,27 @@ TEST(EchoFromAFile, HeldEchoOfLinesThatPrintNothing) {
     runner.check(script, std::span(kFeeds, 1));
 }
 
-// With horizontal-scroll-mode set in the inputrc readline scrolls a line that comes near the
-// row's end instead of wrapping it: plain lines whose prompt and text end around there, from
-// every feed, then generated lines.
-TEST(EchoWithAnInputrc, HorizontalScrollMode) {
+// Settings of the inputrc that change how readline shows a line: it scrolls a line that
+// comes near the row's end instead of wrapping it, puts a mode string before the prompt, or
+// works in byte mode throughout. For each, plain lines whose prompt and text end around the
+// row's end, from every feed, then generated lines.
+TEST(EchoWithAnInputrc, SettingsThatChangeHowALineIsShown) {
+    const char *const settings[] = {"set horizontal-scroll-mode on", "set show-mode-in-prompt on",
+                                    "set byte-oriented on"};
     Sandbox s;
-    s.write("scroll.inputrc", "set horizontal-scroll-mode on\n");
-    const Runner runner(s, "/", 36, "Root", s.path("scroll.inputrc"));
-    Script script(runner.prompt(), runner.columns(), 7);
-    for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++)
-        script.add(script.plain_text(total), true);
-    script.generate(40, SIZE_MAX, true);
-    runner.check(script);
+    unsigned seed = 7;
+    for (const char *setting : settings) {
+        SCOPED_TRACE(setting);
+        s.write("setting.inputrc", std::string(setting) + "\n");
+        const Runner runner(s, "/", 36, "Root", s.path("setting.inputrc"));
+        Script script(runner.prompt(), runner.columns(), seed++);
+        for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
+            script.add(script.plain_text(total), true);
+            script.add(script.multibyte_text(total), false);
+        }
+        script.generate(40, SIZE_MAX, true);
+        runner.check(script);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
