@@ -14,12 +14,6 @@ static const char *entry_key(const t_list *node) {
     return ox::key_of(*static_cast<const t_env *>(node->content));
 }
 
-// Whether two keys are the same. Every walk asks this of every entry it passes, and most
-// keys differ in their first byte, which is compared here before the call.
-static bool same_key(const char *a, const char *b) {
-    return a[0] == b[0] && ox_strcmp(a, b) == 0;
-}
-
 // Places var in the list, which then owns it. A key not yet present goes to the end; a key
 // already present puts var directly in front of the first older entry, every later entry
 // moving one node down. Returns 0, or 1 when the new terminal node cannot be allocated: the
@@ -28,7 +22,7 @@ static bool same_key(const char *a, const char *b) {
 int add_sort(t_list **head, t_env *var) {
     t_list *current = *head;
 
-    while (current->next && !same_key(entry_key(current), static_cast<const char *>(var->key)))
+    while (current->next && ox_strcmp(entry_key(current), static_cast<const char *>(var->key)))
         current = current->next;
     t_list *terminal = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));
     if (!terminal)
@@ -49,7 +43,7 @@ namespace ox {
 
 t_env *find_variable(const char *key, t_list **head) {
     for (t_env &var : variables(head))
-        if (same_key(key_of(var), key))
+        if (ox_strcmp(key_of(var), key) == 0)
             return &var;
     return nullptr;
 }
