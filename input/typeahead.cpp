@@ -48,22 +48,6 @@ ssize_t typeahead_byte(unsigned char *byte) {
     }
 }
 
-// A regular file is always ready, bytes read ahead are ready, and otherwise the kernel is
-// asked, first how much is waiting.
-int typeahead_waiting() {
-    if (ahead_active() || !ahead_unused().empty() || waiting > 0)
-        return 1;
-    int count = 0;
-    if (ioctl(STDIN_FILENO, FIONREAD, &count) == 0 && count > 0) {
-        waiting = static_cast<std::size_t>(count);
-        return 1;
-    }
-    int us = rl_set_keyboard_input_timeout(-1);
-    timespec limit{us / 1000000, (us % 1000000) * 1000L};
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    return ppoll(&p, 1, &limit, nullptr) > 0 && (p.revents & POLLNVAL) == 0;
-}
-
 bool typeahead_known_waiting() {
     if (waiting > 0)
         return true;
@@ -71,6 +55,17 @@ bool typeahead_known_waiting() {
     if (ioctl(STDIN_FILENO, FIONREAD, &count) == 0 && count > 0)
         waiting = static_cast<std::size_t>(count);
     return waiting > 0;
+}
+
+// A regular file is always ready, bytes read ahead are ready, and otherwise the kernel is
+// asked, first how much is waiting.
+int typeahead_waiting() {
+    if (ahead_active() || !ahead_unused().empty() || typeahead_known_waiting())
+        return 1;
+    int us = rl_set_keyboard_input_timeout(-1);
+    timespec limit{us / 1000000, (us % 1000000) * 1000L};
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ppoll(&p, 1, &limit, nullptr) > 0 && (p.revents & POLLNVAL) == 0;
 }
 
 void typeahead_forget() {
