@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/text_view.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 #include "utils/quote_state.h"
@@ -159,19 +160,12 @@ static size_t ox_space_simplifier(char *str) {
     return to;
 }
 
-// A fresh copy of str, or null.
-static char *copy_of(const char *str) {
-    size_t size = std::strlen(str) + 1;
-    char *copy = static_cast<char *>(std::malloc(size));
-    return copy ? static_cast<char *>(std::memcpy(copy, str, size)) : nullptr;
-}
-
 // The line after both spacing passes, or null. A line without any operator character,
 // quoted or not, has no run for them to set off: each pass would copy it unchanged, so it
 // is copied once. Most lines are such.
 static char *spaced(const char *str) {
     if (!std::strpbrk(str, "<>|"))
-        return copy_of(str);
+        return ox::text_of(str);
     ox::unique_text temp(ox_spacer_after(str));
     if (!temp)
         return nullptr;

@@ -15,17 +15,6 @@
 
 namespace ox {
 
-// A new text holding the bytes of view, the empty view included; null when memory runs out.
-inline char *text_of(std::string_view view) {
-    char *text = static_cast<char *>(std::malloc(view.size() + 1));
-    if (text != nullptr) {
-        if (!view.empty())
-            std::memcpy(text, view.data(), view.size());
-        text[view.size()] = '\0';
-    }
-    return text;
-}
-
 class text_list {
   public:
     text_list() = default;

@@ -8,8 +8,8 @@
 // position to the next instead of asking ox_is_in_quote again from the start for every
 // position: the answers are the same, but a long line is not scanned once per character.
 #include <cstdlib>
-#include <cstring>
 
+#include "support/text_view.h"
 #include "tansy.h"
 #include "utils/quote_state.h"
 
@@ -54,16 +54,6 @@ void skip_segment(quoted_cursor &cur, char c) {
     cur.state = state;
 }
 
-// A fresh copy of the len bytes at text, or null.
-char *copy_segment(const char *text, size_t len) {
-    char *copy = static_cast<char *>(std::malloc(len + 1));
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text, len);
-    copy[len] = '\0';
-    return copy;
-}
-
 } // namespace
 
 // Returns the number of segments of str cut at c outside quotes; 0 for a null str.
@@ -93,7 +83,7 @@ static char **ox_segsplitter(char **tab, size_t len, const char *s, char c) {
         skip_to_segment(cur, c);
         size_t start = cur.pos;
         skip_segment(cur, c);
-        tab[i] = copy_segment(s + start, cur.pos - start);
+        tab[i] = ox::text_of(std::string_view(s + start, cur.pos - start));
         if (!tab[i])
             return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), i));
     }
@@ -134,7 +124,7 @@ char **ox_split_quoted(const char *s, char c) {
     if (len > noted)
         return ox_segsplitter(tab, len, s, c);
     for (size_t i = 0; i < len; i++) {
-        tab[i] = copy_segment(s + start[i], end[i] - start[i]);
+        tab[i] = ox::text_of(std::string_view(s + start[i], end[i] - start[i]));
         if (!tab[i])
             return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), i));
     }
