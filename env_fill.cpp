@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "env_fill.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 #include "utils/quote_state.h"
@@ -18,14 +19,7 @@
 // "$HOME/bin" has the key "HOME/bin".
 static char *ox_get_key(const char *str) {
     const char *rest = str + 1;
-    size_t len = 0;
-
-    // Measured up to its own end only: the word after it may be long.
-    if (rest[0] == '$')
-        len = 1;
-    else if (rest[0] != ' ')
-        while (rest[len] && !ox_is_in("$ \"", rest[len]))
-            len++;
+    size_t len = ox::reference_key_length(rest);
     char *key = static_cast<char *>(std::malloc(len + 1));
     if (!key) {
         ox_eprintf("tansy: malloc failed\n");

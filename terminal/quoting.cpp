@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "env_fill.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
 #include "terminal/quoting.h"
@@ -106,18 +107,9 @@ void write_quoted(sink &text, std::string_view typed, std::string_view name, boo
         text.put(quote_char(state));
 }
 
-// The end of the key of the reference whose $ is word[at], as the expansion reads it: "$$"
-// has the key "$", a $ before a blank or the end has none, and any other key runs up to
-// the end, a $, a blank or a double quote.
+// The end of the key of the reference whose $ is word[at], as the expansion reads it.
 size_t key_end(std::string_view word, size_t at) {
-    size_t end = at + 1;
-    if (end < word.size() && word[end] == '$')
-        return end + 1;
-    if (end < word.size() && word[end] == ' ')
-        return end;
-    while (end < word.size() && word[end] != '$' && word[end] != ' ' && word[end] != '"')
-        end++;
-    return end;
+    return at + 1 + ox::reference_key_length(word.data() + at + 1, word.size() - at - 1);
 }
 
 // The index of the '/' before which the writer of the reference with the key word[at, end)
