@@ -25,13 +25,14 @@
 
 // readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
 // to read again, the startup hook that operate-and-get-next leaves for the next line, and
-// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, but no public header
-// declares them.
+// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, and the column its display
+// has left the cursor in, but no public header declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
 extern "C" rl_hook_func_t *_rl_internal_startup_hook;
 extern "C" int _rl_horizontal_scroll_mode;
 extern "C" int _rl_show_mode_in_prompt;
+extern "C" int _rl_last_c_pos;
 
 namespace ox::reader_parts {
 
@@ -45,7 +46,9 @@ struct held_echo {
     rl_command_func_t *accept = nullptr;
     FILE *echo = nullptr; // readline's output stream for a line whose echo is held
     bool holding = false;
-    std::size_t typed = 0; // length of a plain line that is given to readline whole
+    std::size_t typed = 0;  // length of a plain line that is given to readline whole
+    bool fits = false;      // and it fits on the row behind the prompt, in byte mode
+    bool displayed = false; // readline's own display has run once and set itself up
 };
 
 held_echo held;
@@ -110,12 +113,14 @@ bool row_scrolls() {
     return _rl_horizontal_scroll_mode != 0;
 }
 
-// A printable ASCII byte that the keymap in force inserts as it is.
+// A printable ASCII byte that the keymap inserts as it is.
+bool inserts_itself_in(Keymap map, unsigned char c) {
+    return printable_ascii(c) && map[c].type == ISFUNC && map[c].function == rl_insert;
+}
+
+// The same, in the keymap in force.
 bool inserts_itself(unsigned char c) {
-    if (!printable_ascii(c))
-        return false;
-    const KEYMAP_ENTRY &key = rl_get_keymap()[c];
-    return key.type == ISFUNC && key.function == rl_insert;
+    return inserts_itself_in(rl_get_keymap(), c);
 }
 
 // The length of the next line when it is read ahead in full, holds only printable ASCII
@@ -128,14 +133,15 @@ std::size_t plain_line_length() {
     if (readline_holds_keys() || RL_ISSTATE(RL_STATE_MACRODEF))
         return not_plain;
     std::string_view rest = ahead_unused();
-    std::size_t length = 0;
-    for (; length < rest.size() && rest[length] != '\n'; length++)
-        if (!inserts_itself(static_cast<unsigned char>(rest[length])))
-            return not_plain;
+    std::size_t length = rest.find('\n');
     // A line that runs past the block may go on with anything.
-    if (length == rest.size())
+    if (length == std::string_view::npos)
         return not_plain;
-    const KEYMAP_ENTRY &key = rl_get_keymap()[static_cast<unsigned char>('\n')];
+    Keymap map = rl_get_keymap();
+    for (unsigned char c : rest.substr(0, length))
+        if (!inserts_itself_in(map, c))
+            return not_plain;
+    const KEYMAP_ENTRY &key = map[static_cast<unsigned char>('\n')];
     rl_command_func_t *ends = key.type == ISFUNC ? key.function : nullptr;
     if (ends == nullptr || (ends != rl_newline && ends != held.accept))
         return not_plain;
@@ -148,6 +154,25 @@ std::size_t plain_line_length() {
 // readline's own back.
 void show_with_the_line() {
     rl_redisplay_function = rl_redisplay;
+}
+
+// Shows a plain line that fits as readline's display would on a fresh row: the prompt and
+// the line, in one write, with the cursor at the end. readline only works that out the long
+// way, comparing the row with what it showed before. The column is all it keeps of this row:
+// the newline that accepts the line is written because the cursor is past the row's start.
+// readline sets up its display on its first pass, so the first line is shown by readline.
+void show_plain_line() {
+    if (!held.displayed) {
+        rl_redisplay();
+        held.displayed = true;
+        return;
+    }
+    // Whatever readline has written of this line goes first.
+    std::fflush(rl_outstream);
+    std::size_t prompt = std::strlen(rl_display_prompt);
+    echo_write(nullptr, rl_display_prompt, prompt);
+    echo_write(nullptr, rl_line_buffer, static_cast<std::size_t>(rl_end));
+    _rl_last_c_pos = static_cast<int>(prompt) + rl_end;
 }
 
 } // namespace
@@ -201,7 +226,8 @@ void echo_prepare(int meta) {
     rl_outstream = held.holding ? held.echo : stdout;
     // In emacs mode (1) every byte of such a line goes to rl_insert.
     held.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
-    if (held.typed > 0 && fits && rl_redisplay_function == rl_redisplay)
+    held.fits = held.typed > 0 && fits && rl_redisplay_function == rl_redisplay;
+    if (held.fits)
         rl_redisplay_function = show_with_the_line;
 }
 
@@ -214,8 +240,10 @@ int echo_insert_typed() {
         return 0;
     ahead_take_text(held.typed, rl_insert_text);
     held.typed = 0;
-    rl_redisplay_function = rl_redisplay;
-    rl_redisplay();
+    if (held.fits)
+        show_plain_line();
+    else
+        rl_redisplay();
     return 0;
 }
 
