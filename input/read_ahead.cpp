@@ -153,6 +153,11 @@ void ahead_line_begins(bool (*inserts)(unsigned char byte)) {
     // it has before it waits.
     ahead.pos = 0;
     ahead.end = 0;
+    ssize_t taken = peek_take_run(ahead.block, sizeof ahead.block, inserts);
+    if (taken != not_peeked) {
+        ahead.end = static_cast<std::size_t>(taken);
+        return;
+    }
     unsigned char byte = '\n';
     while (ahead.end < sizeof ahead.block && typeahead_known_waiting() &&
            typeahead_byte(&byte) == 1) {

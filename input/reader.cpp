@@ -51,6 +51,7 @@ void reader_install(rl_command_func_t *accept) {
 void reader_sync() {
     // Another reader may take what the kernel said was waiting.
     typeahead_forget();
+    peek_forget();
     ahead_sync();
 }
 

@@ -1,9 +1,11 @@
 // reader_parts.h - how the three parts of the reader off a terminal reach one another.
 //
-// The reader is three mechanisms, one file each: the block read-ahead of a regular file,
+// The reader is four mechanisms, one file each: the block read-ahead of a regular file,
 // which also holds what is taken of a line from anything else (read_ahead.cpp); the
 // byte-at-a-time reads of anything else, with the answer to readline's typeahead question
-// (typeahead.cpp); and the held echo of a plain line in byte mode (held_echo.cpp).
+// (typeahead.cpp); the copy of what waits in a pipe, which lets the bytes of a line be
+// read at once (pipe_peek.cpp); and the held echo of a plain line in byte mode
+// (held_echo.cpp).
 // reader.cpp gives them to readline. Each keeps its own state; this header is the little
 // that one asks of another. Not for use outside input/.
 #ifndef TANSY_INPUT_READER_PARTS_H
@@ -49,12 +51,30 @@ void ahead_sync();
 // Reads one byte of an input that is not read ahead into *byte: 1, 0 at the end of
 // input, -1 on an error.
 ssize_t typeahead_byte(unsigned char *byte);
+// Reads, with one read(2), up to count bytes of an input that is not read ahead into
+// `into`: the count read, 0 at the end of input, -1 on an error.
+ssize_t typeahead_read(unsigned char *into, std::size_t count);
 // readline's "is input waiting?" hook.
 int typeahead_waiting();
 // True when the kernel says bytes are waiting, so that reading one does not wait.
 bool typeahead_known_waiting();
 // Forgets what the kernel said was waiting, once another reader may take it.
 void typeahead_forget();
+
+// pipe_peek.cpp
+
+// Takes from standard input, a pipe, into `into` (room for `room` bytes) the bytes already
+// waiting as long as each is one that `inserts` accepts, and the byte after them: the
+// bytes ahead_line_begins() takes, read at once rather than one at a time. Returns the
+// count taken, or not_peeked when the pipe cannot be looked at (standard input is no pipe)
+// and nothing was taken.
+constexpr ssize_t not_peeked = -2;
+ssize_t peek_take_run(unsigned char *into, std::size_t room, bool (*inserts)(unsigned char byte));
+// Bytes read from standard input by other means, in order: the copy of what is waiting
+// moves past them.
+void peek_passed(const unsigned char *bytes, std::size_t count);
+// Forgets the copy of what is waiting, once another reader may take from standard input.
+void peek_forget();
 
 // held_echo.cpp
 

@@ -34,11 +34,12 @@ void wait_readable() {
 
 } // namespace
 
-ssize_t typeahead_byte(unsigned char *byte) {
+ssize_t typeahead_read(unsigned char *into, std::size_t count) {
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, byte, 1);
-        if (n > 0 && waiting > 0)
-            waiting--;
+        ssize_t n = read(STDIN_FILENO, into, count);
+        if (n > 0)
+            waiting = waiting > static_cast<std::size_t>(n) ? waiting - static_cast<std::size_t>(n)
+                                                            : 0;
         if (n >= 0)
             return n;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -46,6 +47,13 @@ ssize_t typeahead_byte(unsigned char *byte) {
         else if (errno != EINTR)
             return -1;
     }
+}
+
+ssize_t typeahead_byte(unsigned char *byte) {
+    ssize_t n = typeahead_read(byte, 1);
+    if (n == 1)
+        peek_passed(byte, 1);
+    return n;
 }
 
 bool typeahead_known_waiting() {
