@@ -7,6 +7,9 @@
 // after the shell has ended.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "driver.h"
 #include "input/reader.h"
 
@@ -165,6 +168,40 @@ TEST_P(Input, InputThatEndsWithoutANewline) {
         EXPECT_EQ(r.out, s.prompt() + c.out + s.prompt());
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
+    }
+}
+
+// From a pipe the shell looks at what is waiting before it reads a line, and what it looked
+// at no longer lies ahead once something else has read it: a program that takes a long line
+// after its own, one that takes more than the shell first looks at, or readline reading the
+// rest of a line itself, after a byte that ends the part of the line it is given whole.
+// The short lines after it and the bytes a last program takes show any byte the shell reads
+// beyond what it uses.
+TEST_P(Input, WhatTheShellHadSeenIsReadByAnotherReader) {
+    struct Case {
+        std::string name;
+        std::string in;
+        std::string out; // after the prompt of the first line
+    };
+    // C-e, already at the end of the line, moves nothing and shows nothing.
+    const std::string keyed = "echo ab\005" + std::string(300, 'c');
+    const std::string line = "echo ab" + std::string(300, 'c');
+    std::vector<Case> cases;
+    for (std::size_t letters : {63, 4999}) {
+        const std::string taken = std::string(letters, 'a') + "\n";
+        const std::string command = take(static_cast<int>(taken.size()));
+        cases.push_back({"a program takes a line of " + std::to_string(taken.size()),
+                         command + "\n" + taken, command + "\n<" + taken + ">\n"});
+    }
+    cases.push_back({"readline reads the rest of a line", keyed + "\n",
+                     line + "\n" + line.substr(5) + " \n"});
+    const std::string tail = "echo b\n" + take(4) + "\nxyz\necho end\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = s.run(c.in + tail, options());
+        EXPECT_EQ(r.out, s.prompt() + c.out + s.prompt() + "echo b\nb \n" + s.prompt() + take(4) +
+                             "\n<xyz\n>\n" + s.prompt() + "echo end\nend \n" + s.prompt());
+        EXPECT_EQ(r.err, "");
     }
 }
 
