@@ -47,8 +47,7 @@ bool make_usable() {
     if (peek.state == pipe_peek::untried) {
         struct stat st;
         int fds[2];
-        if (fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) &&
-            pipe2(fds, O_CLOEXEC) == 0) {
+        if (fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) && pipe2(fds, O_CLOEXEC) == 0) {
             peek.read_end.reset(fds[0]);
             peek.write_end.reset(fds[1]);
             peek.state = pipe_peek::usable;
@@ -128,8 +127,8 @@ ssize_t peek_take_run(unsigned char *into, std::size_t room, bool (*inserts)(uns
             peek_forget();
             break;
         }
-        bool as_seen = static_cast<std::size_t>(n) == count &&
-                       std::memcmp(into + taken, seen, count) == 0;
+        bool as_seen =
+            static_cast<std::size_t>(n) == count && std::memcmp(into + taken, seen, count) == 0;
         taken += static_cast<std::size_t>(n);
         if (!as_seen) {
             // Another reader took bytes between the copy and the read: what was read is the

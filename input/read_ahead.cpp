@@ -9,7 +9,8 @@
 // what is held may no longer be what it holds.
 //
 // The block also holds what is taken of a line from any other input, a pipe say, which the
-// shell reads one byte at a time and never ahead of the line.
+// shell never reads ahead of the line: a pipe's bytes are looked at first and then read at
+// once (pipe_peek.cpp), anything else's one at a time.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -147,10 +148,10 @@ void ahead_line_begins(bool (*inserts)(unsigned char byte)) {
     }
     if (inserts == nullptr)
         return;
-    // readline reads every byte after a run that it only inserts, so none is taken here that
-    // it would not read for this line, and a program started after the line still finds
-    // all the rest. Bytes that are not waiting yet are left to readline, which shows what
-    // it has before it waits.
+    // readline reads every byte of a run that it only inserts and the byte after it, so none
+    // is taken here that it would not read for this line, and a program started after the
+    // line still finds all the rest. Bytes that are not waiting yet are left to readline,
+    // which shows what it has before it waits.
     ahead.pos = 0;
     ahead.end = 0;
     ssize_t taken = peek_take_run(ahead.block, sizeof ahead.block, inserts);

@@ -4,7 +4,8 @@
 // select again whether more is waiting, and it installs and removes its signal handlers
 // around every line. Off a terminal none of that is needed. This file gives readline the
 // shell's parts instead: a regular file read ahead in blocks (read_ahead.cpp), anything else
-// read a byte at a time with the typeahead answer (typeahead.cpp), and the held echo of a
+// read a byte at a time with the typeahead answer (typeahead.cpp), a pipe's waiting bytes
+// looked at first so that a line's are read at once (pipe_peek.cpp), and the held echo of a
 // plain line (held_echo.cpp).
 #include <cstdio>
 

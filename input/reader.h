@@ -2,10 +2,11 @@
 //
 // Off a terminal the shell gives readline a byte reader of its own, so that a line costs a
 // few system calls rather than three for every byte. A regular file is read ahead in
-// blocks, its offset kept on the end of the last line taken; anything else is read one
-// byte at a time, so that no byte the shell has not used leaves the input. Whatever reads
-// the input next (a program the shell starts, or whatever runs after the shell ends) gets
-// exactly the rest.
+// blocks, its offset kept on the end of the last line taken; anything else is never read
+// past the bytes the shell uses (a pipe's waiting bytes are looked at before they are
+// read), so that no byte the shell has not used leaves the input. Whatever reads the input
+// next (a program the shell starts, or whatever runs after the shell ends) gets exactly the
+// rest.
 #ifndef TANSY_INPUT_READER_H
 #define TANSY_INPUT_READER_H
 

@@ -35,9 +35,9 @@ std::string_view ahead_unused();
 void ahead_take_text(std::size_t count, int (*use)(const char *text));
 // A line begins: what readline takes from now on is the line's. So that the line can be
 // looked at whole, the next block of a file is read now if the last one is used up; from
-// any other input the bytes already waiting are taken, one at a time, as long as each is
-// one that `inserts` says readline only inserts, and the byte after them. None are taken
-// when inserts is null.
+// any other input the bytes already waiting are taken, as long as each is one that
+// `inserts` says readline only inserts, and the byte after them: from a pipe at once, from
+// anything else one at a time. None are taken when inserts is null.
 void ahead_line_begins(bool (*inserts)(unsigned char byte));
 // readline has returned the line that ahead_line_begins() began: the file's offset moves
 // to its end.

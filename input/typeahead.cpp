@@ -1,8 +1,9 @@
-// typeahead.cpp - standard input read one byte at a time, and readline's typeahead question.
+// typeahead.cpp - standard input read without reading ahead, and readline's typeahead question.
 //
 // Anything but a regular file (a pipe, a socket, a device) is read one byte at a time, the
-// most the shell may take from a pipe: a program it starts next must find every byte the
-// shell has not used. readline asks, before it shows a line, whether more input is
+// most the shell may take from it blind: a program it starts next must find every byte the
+// shell has not used. Only where the bytes are known beforehand (pipe_peek.cpp) are more
+// read at once. readline asks, before it shows a line, whether more input is
 // waiting; it inserts the bytes already waiting in one go and shows the line once, and that
 // decides what it echoes. The answer here is the one select with readline's time-out would
 // give, but a run of waiting bytes costs one question of the kernel rather than one a byte.
@@ -38,8 +39,8 @@ ssize_t typeahead_read(unsigned char *into, std::size_t count) {
     for (;;) {
         ssize_t n = read(STDIN_FILENO, into, count);
         if (n > 0)
-            waiting = waiting > static_cast<std::size_t>(n) ? waiting - static_cast<std::size_t>(n)
-                                                            : 0;
+            waiting =
+                waiting > static_cast<std::size_t>(n) ? waiting - static_cast<std::size_t>(n) : 0;
         if (n >= 0)
             return n;
         if (errno == EAGAIN || errno == EWOULDBLOCK)

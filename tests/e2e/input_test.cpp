@@ -193,8 +193,8 @@ TEST_P(Input, WhatTheShellHadSeenIsReadByAnotherReader) {
         cases.push_back({"a program takes a line of " + std::to_string(taken.size()),
                          command + "\n" + taken, command + "\n<" + taken + ">\n"});
     }
-    cases.push_back({"readline reads the rest of a line", keyed + "\n",
-                     line + "\n" + line.substr(5) + " \n"});
+    cases.push_back(
+        {"readline reads the rest of a line", keyed + "\n", line + "\n" + line.substr(5) + " \n"});
     const std::string tail = "echo b\n" + take(4) + "\nxyz\necho end\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
