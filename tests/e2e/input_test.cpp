@@ -1,10 +1,11 @@
 // input_test.cpp - what the shell takes from standard input off a terminal, and what it
 // leaves for the programs that read the same input.
 //
-// A regular file is read ahead in blocks and a pipe byte by byte, so every case runs once
-// with the input in a file and once in a pipe, and the two must print the same: the same
-// transcript, and the same bytes for a program that reads the shell's input after a line or
-// after the shell has ended.
+// A regular file is read ahead in blocks, a pipe is looked at before its bytes are read,
+// and anything else (a socket) is read byte by byte, so every case runs with the input in a
+// file, in a pipe and in a socket, and each must print the same: the same transcript, and the
+// same bytes for a program that reads the shell's input after a line or after the shell has
+// ended.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,10 +21,18 @@ using tansy_test::Sandbox;
 
 namespace {
 
-enum class Source { file, pipe };
+enum class Source { file, pipe, socket };
 
 std::string name_of(const testing::TestParamInfo<Source> &info) {
-    return info.param == Source::file ? "File" : "Pipe";
+    switch (info.param) {
+    case Source::file:
+        return "File";
+    case Source::pipe:
+        return "Pipe";
+    case Source::socket:
+        return "Socket";
+    }
+    return "";
 }
 
 class Input : public testing::TestWithParam<Source> {
@@ -33,6 +42,8 @@ class Input : public testing::TestWithParam<Source> {
         // With these readline echoes even a long line exactly as it was read.
         o.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
         o.file_input = GetParam() == Source::file;
+        if (GetParam() == Source::socket)
+            o.launcher = {helpers_dir() + "/on_a_socket"};
         return o;
     }
 
@@ -40,7 +51,8 @@ class Input : public testing::TestWithParam<Source> {
     // with whatever the shell left unread. The status is the shell's.
     Options then_cat() const {
         Options o = options();
-        o.launcher = {"/bin/sh", "-c", "\"$0\"; status=$?; cat; exit $status"};
+        o.launcher.insert(o.launcher.end(),
+                          {"/bin/sh", "-c", "\"$0\"; status=$?; cat; exit $status"});
         return o;
     }
 
@@ -63,7 +75,7 @@ TEST_P(Input, ProgramTakesTheBytesAfterItsLineAndTheShellGoesOn) {
 // command, comes after the echo of its line and before the next prompt.
 TEST_P(Input, OutputAndMessagesStayInTheOrderWritten) {
     Options o = options();
-    o.launcher = {"/bin/sh", "-c", "exec \"$0\" 2>&1"};
+    o.launcher.insert(o.launcher.end(), {"/bin/sh", "-c", "exec \"$0\" 2>&1"});
     const std::string p = s.prompt();
     auto r = s.run("echo a\nnosuch\necho b > /dev/stdout\ncd missing\npwd\ncat < missing\n"
                    "/bin/echo c\necho d | cat\nexit\n",
@@ -205,7 +217,8 @@ TEST_P(Input, WhatTheShellHadSeenIsReadByAnotherReader) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(E2E, Input, testing::Values(Source::file, Source::pipe), name_of);
+INSTANTIATE_TEST_SUITE_P(E2E, Input, testing::Values(Source::file, Source::pipe, Source::socket),
+                         name_of);
 
 // A line may write into the very file the shell reads (here through /dev/stdin): the next
 // line is read from what the file holds then, as if nothing had been read ahead. Emptied,
