@@ -50,7 +50,8 @@ void reader_install(rl_command_func_t *accept) {
 }
 
 void reader_sync() {
-    // Another reader may take what the kernel said was waiting.
+    // Another reader may take what the kernel said was waiting, and what the shell saw
+    // waiting in a pipe.
     typeahead_forget();
     peek_forget();
     ahead_sync();

@@ -67,7 +67,8 @@ void typeahead_forget();
 // waiting as long as each is one that `inserts` accepts, and the byte after them: the
 // bytes ahead_line_begins() takes, read at once rather than one at a time. Returns the
 // count taken, or not_peeked when the pipe cannot be looked at (standard input is no pipe)
-// and nothing was taken.
+// and nothing was taken. Should another process read the pipe meanwhile, the bytes read are
+// not those looked at; they are the shell's input all the same, and are all counted.
 constexpr ssize_t not_peeked = -2;
 ssize_t peek_take_run(unsigned char *into, std::size_t room, bool (*inserts)(unsigned char byte));
 // Bytes read from standard input by other means, in order: the copy of what is waiting
