@@ -5,12 +5,15 @@
 // in a fixed order; the first stage that fails has written its own message and ends the
 // line, never the shell.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "builtins/pwd.h"
@@ -48,6 +51,26 @@ void prepare_process() {
         if (fcntl(fd, F_GETFD) < 0)
             open("/dev/null", O_RDWR);
     signal(SIGXFSZ, SIG_IGN);
+}
+
+// Start-up writes some 250 KiB of fresh heap, most of it readline's key tables, and each
+// page's first write is a fault of its own. Grown once by that much and filled by the kernel
+// in one call, the heap costs less. A kernel that does not know the advice refuses it, and
+// the pages then come a fault at a time as before.
+constexpr size_t kStartHeap = 256 * 1024;
+
+void prefault_heap() {
+    mallopt(M_TOP_PAD, kStartHeap);
+    void *first = std::malloc(1);
+    if (first == nullptr)
+        return;
+    // The first block lies at the start of the heap that malloc has just grown from the break;
+    // an allocator that takes its memory elsewhere leaves the range out of bounds.
+    auto page = reinterpret_cast<uintptr_t>(first) & ~static_cast<uintptr_t>(getpagesize() - 1);
+    auto top = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (top > page && top - page <= 2 * kStartHeap)
+        madvise(reinterpret_cast<void *>(page), top - page, MADV_POPULATE_WRITE);
+    std::free(first);
 }
 
 // Readline reads the user's key bindings first; a key that they leave ending the line is
@@ -130,6 +153,7 @@ int main(int ac, char **av, char **envp) {
     (void)ac;
     (void)av;
     prepare_process();
+    prefault_heap();
     init_readline();
     t_list **env = init_env(envp);
     if (env == nullptr)
