@@ -25,14 +25,13 @@
 
 // readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
 // to read again, the startup hook that operate-and-get-next leaves for the next line, and
-// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, and the column its display
-// has left the cursor in, but no public header declares them.
+// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, but no public header
+// declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
 extern "C" rl_hook_func_t *_rl_internal_startup_hook;
 extern "C" int _rl_horizontal_scroll_mode;
 extern "C" int _rl_show_mode_in_prompt;
-extern "C" int _rl_last_c_pos;
 
 namespace ox::reader_parts {
 
@@ -156,10 +155,12 @@ void show_with_the_line() {
     rl_redisplay_function = rl_redisplay;
 }
 
-// Shows a plain line that fits as readline's display would on a fresh row: the prompt and
-// the line, in one write, with the cursor at the end. readline only works that out the long
-// way, comparing the row with what it showed before. The column is all it keeps of this row:
-// the newline that accepts the line is written because the cursor is past the row's start.
+// Shows a plain line that fits as readline would on a fresh row, and as it goes on to show
+// the line accepted: the prompt, the line and a newline. readline only works the first out
+// the long way, comparing the row with what it showed before, and writes the newline when
+// the key that accepts the line finds the cursor past the row's start. That key is the
+// next byte, already at hand, so the newline is written here and the cursor is left where
+// readline's record of this row has it, at the start, where it writes no other.
 // readline sets up its display on its first pass, so the first line is shown by readline.
 void show_plain_line() {
     if (!held.displayed) {
@@ -172,7 +173,7 @@ void show_plain_line() {
     std::size_t prompt = std::strlen(rl_display_prompt);
     echo_write(nullptr, rl_display_prompt, prompt);
     echo_write(nullptr, rl_line_buffer, static_cast<std::size_t>(rl_end));
-    _rl_last_c_pos = static_cast<int>(prompt) + rl_end;
+    echo_write(nullptr, "\n", 1);
 }
 
 } // namespace
