@@ -25,13 +25,14 @@
 
 // readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
 // to read again, the startup hook that operate-and-get-next leaves for the next line, and
-// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, but no public header
-// declares them.
+// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, and the terminal's
+// cursor-up sequence, but no public header declares them.
 extern "C" int rl_byte_oriented;
 extern "C" int _rl_pushed_input_available(void);
 extern "C" rl_hook_func_t *_rl_internal_startup_hook;
 extern "C" int _rl_horizontal_scroll_mode;
 extern "C" int _rl_show_mode_in_prompt;
+extern "C" char *_rl_term_up;
 
 namespace ox::reader_parts {
 
@@ -105,11 +106,12 @@ bool line_may_begin_filled() {
     return rl_startup_hook != nullptr || _rl_internal_startup_hook != nullptr;
 }
 
-// True when the row a line fits on is not the screen's width: in horizontal-scroll mode
+// True when the row a line fits on is not the screen's width: in horizontal-scroll mode,
+// and on a terminal that cannot move the cursor up (a dumb one, or one of no known type),
 // readline scrolls a line that comes near the row's end, by a margin of its own reckoning
 // and differently in byte mode, so no line is taken as fitting then.
 bool row_scrolls() {
-    return _rl_horizontal_scroll_mode != 0;
+    return _rl_horizontal_scroll_mode != 0 || _rl_term_up == nullptr || *_rl_term_up == '\0';
 }
 
 // A printable ASCII byte that the keymap inserts as it is.

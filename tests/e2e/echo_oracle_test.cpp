@@ -330,10 +330,11 @@ void PrintTo(Screen s, std::ostream *os) {
 // the reference, and compares.
 class Runner {
   public:
+    // `term` is the terminal type readline is told of; empty leaves TERM out.
     Runner(const Sandbox &s, std::string cwd, std::size_t columns, std::string name,
-           std::string inputrc = "/dev/null")
+           std::string inputrc = "/dev/null", std::string term = "xterm")
         : s_(s), cwd_(std::move(cwd)), columns_(columns), name_(std::move(name)),
-          inputrc_(std::move(inputrc)) {}
+          inputrc_(std::move(inputrc)), term_(std::move(term)) {}
 
     std::size_t prompt() const { return cwd_.size() + 2; }
     std::size_t columns() const { return columns_; }
@@ -341,12 +342,10 @@ class Runner {
     // The script's first `size` bytes from `feed`, to the shell or to the reference.
     Result run(const Script &script, std::size_t size, const Feed &feed, bool oracle) const {
         Options o;
-        o.env = {"PATH=" + s_.path("nothing"),
-                 "TERM=xterm",
-                 "LANG=C.UTF-8",
-                 "INPUTRC=" + inputrc_,
-                 "HOME=" + s_.dir(),
-                 "COLUMNS=" + std::to_string(columns_)};
+        o.env = {"PATH=" + s_.path("nothing"), "LANG=C.UTF-8", "INPUTRC=" + inputrc_,
+                 "HOME=" + s_.dir(), "COLUMNS=" + std::to_string(columns_)};
+        if (!term_.empty())
+            o.env.push_back("TERM=" + term_);
         o.cwd = cwd_;
         o.file_input = feed.file;
         o.shell = oracle ? TANSY_ORACLE : "";
@@ -398,6 +397,7 @@ class Runner {
     std::size_t columns_;
     std::string name_;
     std::string inputrc_;
+    std::string term_;
 };
 
 class Echo : public testing::TestWithParam<Screen> {
@@ -496,6 +496,25 @@ TEST(EchoWithAnInputrc, SettingsThatChangeHowALineIsShown) {
         SCOPED_TRACE(setting);
         s.write("setting.inputrc", std::string(setting) + "\n");
         const Runner runner(s, "/", 36, "Root", s.path("setting.inputrc"));
+        Script script(runner.prompt(), runner.columns(), seed++);
+        for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
+            script.add(script.plain_text(total), true);
+            script.add(script.multibyte_text(total), false);
+        }
+        script.generate(40, SIZE_MAX, true);
+        runner.check(script);
+    }
+}
+
+// Terminals that cannot move the cursor up: readline then shows a line on one row and
+// scrolls it sideways once it comes near the row's end, as in horizontal-scroll mode. The
+// type named is not one the terminal database knows, or none is named at all.
+TEST(EchoOnATerminalType, ThatCannotMoveTheCursorUp) {
+    Sandbox s;
+    unsigned seed = 11;
+    for (const char *term : {"dumb", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        const Runner runner(s, "/", 36, "Root", "/dev/null", term);
         Script script(runner.prompt(), runner.columns(), seed++);
         for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
             script.add(script.plain_text(total), true);
