@@ -12,22 +12,16 @@
 // file, which run at the same time. No limit is kept and nothing is checked.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+#include "spool_steps.h"
 
 namespace {
 
-constexpr int pipe_size = 1 << 20;
+using spool_steps::fail;
 
-int fail(const char *what) {
-    std::perror(what);
-    return 2;
-}
+constexpr int pipe_size = 1 << 20;
 
 // A close-on-exec pipe of pipe_size where the system allows, or false.
 bool open_pipe(int ends[2]) {
@@ -35,30 +29,6 @@ bool open_pipe(int ends[2]) {
         return false;
     (void)fcntl(ends[1], F_SETPIPE_SZ, pipe_size);
     return true;
-}
-
-// Starts argv with `in` as its standard input and `out` as its standard output (-1: the
-// caller's own): the child's pid, or -1.
-pid_t start(char *const argv[], int in, int out) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (in >= 0)
-        posix_spawn_file_actions_adddup2(&fa, in, 0);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&fa, out, 1);
-    pid_t pid = -1;
-    int error = posix_spawnp(&pid, argv[0], &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return error == 0 ? pid : -1;
-}
-
-// Waits for pid: its exit status, or 2.
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return 2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }
 
 // Moves everything from the pipe `from` into `file` through the pipe `inner`.
@@ -89,8 +59,7 @@ int main(int ac, char **av) {
         std::fprintf(stderr, "usage: tansy_relay_floor FILE\n");
         return 2;
     }
-    const char *tmpdir = std::getenv("TMPDIR");
-    int spool = open(tmpdir && *tmpdir ? tmpdir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int spool = spool_steps::spool_file();
     if (spool < 0)
         return fail("spool");
     int writer[2];
@@ -99,20 +68,13 @@ int main(int ac, char **av) {
         return fail("pipe");
     char cat[] = "cat";
     char *cat_args[] = {cat, av[1], nullptr};
-    pid_t pid = start(cat_args, -1, writer[1]);
+    pid_t pid = spool_steps::start(cat_args, -1, writer[1]);
     if (pid < 0)
         return fail("cat");
     close(writer[1]);
     if (!splice_all(writer[0], inner, spool))
         return fail("splice");
-    if (wait_for(pid) != 0)
+    if (spool_steps::wait_for(pid) != 0)
         return fail("cat");
-    if (lseek(spool, 0, SEEK_SET) != 0)
-        return fail("lseek");
-    char wc[] = "wc", dash_c[] = "-c";
-    char *wc_args[] = {wc, dash_c, nullptr};
-    pid = start(wc_args, spool, -1);
-    if (pid < 0)
-        return fail("wc");
-    return wait_for(pid);
+    return spool_steps::count_spool(spool);
 }

@@ -10,25 +10,14 @@
 // the programs' starts cost beyond storing the bytes and reading them back.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+#include "spool_steps.h"
 
 namespace {
 
-int fail(const char *what) {
-    std::perror(what);
-    return 2;
-}
-
-// An unnamed file in dir, or -1.
-int unnamed_file(const char *dir) {
-    return open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
+using spool_steps::fail;
 
 // Copies everything from `from` to `to` through one buffer, as a program writes its output.
 bool copy(int from, int to) {
@@ -59,8 +48,7 @@ int main(int ac, char **av) {
         std::fprintf(stderr, "usage: tansy_spool_floor FILE\n");
         return 2;
     }
-    const char *tmpdir = std::getenv("TMPDIR");
-    int spool = unnamed_file(tmpdir && *tmpdir ? tmpdir : "/tmp");
+    int spool = spool_steps::spool_file();
     if (spool < 0)
         return fail("spool");
     int in = open(av[1], O_RDONLY | O_CLOEXEC);
@@ -69,19 +57,5 @@ int main(int ac, char **av) {
     if (!copy(in, spool))
         return fail("copy");
     close(in);
-    if (lseek(spool, 0, SEEK_SET) != 0)
-        return fail("lseek");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, spool, 0);
-    char wc[] = "wc", dash_c[] = "-c";
-    char *args[] = {wc, dash_c, nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "wc", &fa, nullptr, args, environ) != 0)
-        return fail("wc");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return fail("waitpid");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+    return spool_steps::count_spool(spool);
 }
