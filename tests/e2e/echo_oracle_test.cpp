@@ -483,10 +483,21 @@ TEST(EchoFromAFile, HeldEchoOfLinesThatPrintNothing) {
     runner.check(script, std::span(kFeeds, 1));
 }
 
+// Plain lines and lines that are not, whose prompt and text end around the row's end, from
+// every feed, then generated lines.
+void check_lines_around_the_row_end(const Runner &runner, unsigned seed) {
+    Script script(runner.prompt(), runner.columns(), seed);
+    for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
+        script.add(script.plain_text(total), true);
+        script.add(script.multibyte_text(total), false);
+    }
+    script.generate(40, SIZE_MAX, true);
+    runner.check(script);
+}
+
 // Settings of the inputrc that change how readline shows a line: it scrolls a line that
 // comes near the row's end instead of wrapping it, puts a mode string before the prompt, or
-// works in byte mode throughout. For each, plain lines whose prompt and text end around the
-// row's end, from every feed, then generated lines.
+// works in byte mode throughout.
 TEST(EchoWithAnInputrc, SettingsThatChangeHowALineIsShown) {
     const char *const settings[] = {"set horizontal-scroll-mode on", "set show-mode-in-prompt on",
                                     "set byte-oriented on"};
@@ -496,13 +507,7 @@ TEST(EchoWithAnInputrc, SettingsThatChangeHowALineIsShown) {
         SCOPED_TRACE(setting);
         s.write("setting.inputrc", std::string(setting) + "\n");
         const Runner runner(s, "/", 36, "Root", s.path("setting.inputrc"));
-        Script script(runner.prompt(), runner.columns(), seed++);
-        for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
-            script.add(script.plain_text(total), true);
-            script.add(script.multibyte_text(total), false);
-        }
-        script.generate(40, SIZE_MAX, true);
-        runner.check(script);
+        check_lines_around_the_row_end(runner, seed++);
     }
 }
 
@@ -515,13 +520,7 @@ TEST(EchoOnATerminalType, ThatCannotMoveTheCursorUp) {
     for (const char *term : {"dumb", ""}) {
         SCOPED_TRACE(std::string("TERM=") + term);
         const Runner runner(s, "/", 36, "Root", "/dev/null", term);
-        Script script(runner.prompt(), runner.columns(), seed++);
-        for (std::size_t total = runner.columns() - 6; total <= runner.columns() + 2; total++) {
-            script.add(script.plain_text(total), true);
-            script.add(script.multibyte_text(total), false);
-        }
-        script.generate(40, SIZE_MAX, true);
-        runner.check(script);
+        check_lines_around_the_row_end(runner, seed++);
     }
 }
 
