@@ -1,4 +1,4 @@
-// reader_parts.h - how the three parts of the reader off a terminal reach one another.
+// reader_parts.h - how the four parts of the reader off a terminal reach one another.
 //
 // The reader is four mechanisms, one file each: the block read-ahead of a regular file,
 // which also holds what is taken of a line from anything else (read_ahead.cpp); the
