@@ -159,12 +159,12 @@ spool_writer::spool_writer(int fd) : fd_(fd), limit_(spool_max()), limit_is_free
 bool spool_writer::append(std::string_view first, std::string_view second) {
     if (stopped_)
         return false;
-    size_t room = limit_ - kept_;
-    if (first.size() + second.size() > room) {
+    size_t left = room();
+    if (first.size() + second.size() > left) {
         // What does not fit is dropped, and the spool takes nothing more after it.
         stopped_ = true;
-        first = first.substr(0, room);
-        second = second.substr(0, room - first.size());
+        first = first.substr(0, left);
+        second = second.substr(0, left - first.size());
     }
     iovec parts[2] = {{const_cast<char *>(first.data()), first.size()},
                       {const_cast<char *>(second.data()), second.size()}};
@@ -181,10 +181,10 @@ bool spool_writer::append(std::string_view first, std::string_view second) {
 spool_writer::pipe_take spool_writer::append_from_pipe(int pipe_fd, size_t count) {
     if (stopped_)
         return pipe_take::stopped;
-    size_t room = limit_ - kept_;
-    bool over = count > room;
+    size_t left = room();
+    bool over = count > left;
     if (over)
-        count = room;
+        count = left;
     while (count > 0) {
         ssize_t n = ::splice(pipe_fd, nullptr, fd_, nullptr, count, 0);
         if (n < 0 && errno == EINTR)
