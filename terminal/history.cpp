@@ -20,8 +20,6 @@
 
 namespace {
 
-// The lines the file keeps.
-constexpr int kKeptLines = 10000;
 // Lines a session appends between two cuts of the file.
 constexpr unsigned long kLinesBetweenCuts = 1000;
 
@@ -86,7 +84,7 @@ history_file::history_file(t_list **env) {
     if (err == 0)
         err = make_file(path_.get());
     if (err == 0)
-        err = history_truncate_file(path_.get(), kKeptLines);
+        err = history_truncate_file(path_.get(), history_kept_lines);
     if (err == 0)
         err = read_history(path_.get());
     if (err != 0)
@@ -98,7 +96,7 @@ void history_file::append_last() {
         return;
     int err = append_history(1, path_.get());
     if (err == 0 && ++appended_ % kLinesBetweenCuts == 0)
-        err = history_truncate_file(path_.get(), kKeptLines);
+        err = history_truncate_file(path_.get(), history_kept_lines);
     if (err != 0)
         give_up(err);
 }

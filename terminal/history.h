@@ -7,6 +7,10 @@
 
 namespace ox {
 
+// The lines the history file keeps, and readline's history in memory, at a terminal and
+// off it, so that an endless input keeps memory bounded.
+constexpr int history_kept_lines = 10000;
+
 class history_file {
   public:
     // No file.

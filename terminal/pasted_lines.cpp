@@ -11,10 +11,8 @@
 // shell leaves the rest unrun. A newline that ends the text ends its last line and starts
 // none after it.
 #include <cstring>
-#include <initializer_list>
 #include <readline/readline.h>
 
-#include "input/accept_line.h"
 #include "liboxx/liboxx.h"
 #include "support/unique_text.h"
 #include "terminal/pasted_lines.h"
@@ -44,10 +42,11 @@ bool keep(const char *from, std::size_t size) {
     return kept.text != nullptr;
 }
 
-// The accept-line key: a line with a newline is accepted up to it, and the rest is kept.
-// When the rest cannot be kept nothing is accepted, so that no part of the text runs
-// without the rest; the line stays as it is, under the message.
-int accept_first_line(int count, int key) {
+} // namespace
+
+namespace ox {
+
+int accept_pasted_text(int count, int key) {
     auto *newline = static_cast<char *>(std::memchr(rl_line_buffer, '\n', rl_end));
     if (newline != nullptr) {
         int cut = static_cast<int>(newline - rl_line_buffer);
@@ -64,12 +63,10 @@ int accept_first_line(int count, int key) {
         rl_point = rl_end;
         (*rl_redisplay_function)();
     }
-    return ox::accept_line(count, key);
+    return rl_newline(count, key);
 }
 
-// readline's pre-input hook, run once the prompt is shown: puts the next kept line into
-// the line and presses the key that accepted the text.
-int give_next_line() {
+int give_next_pasted_line() {
     if (!kept.text)
         return 0;
     char *line = kept.next;
@@ -84,21 +81,6 @@ int give_next_line() {
     if (newline == nullptr || *kept.next == '\0')
         keep(nullptr, 0);
     return 0;
-}
-
-} // namespace
-
-namespace ox {
-
-void run_pasted_lines_one_by_one() {
-    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap})
-        for (int key : {'\n', '\r'}) {
-            KEYMAP_ENTRY &entry = map[key];
-            if (entry.type == ISFUNC &&
-                (entry.function == rl_newline || entry.function == accept_line))
-                rl_bind_key_in_map(key, accept_first_line, map);
-        }
-    rl_pre_input_hook = give_next_line;
 }
 
 } // namespace ox

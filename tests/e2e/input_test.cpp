@@ -195,9 +195,10 @@ TEST_P(Input, WhatTheShellHadSeenIsReadByAnotherReader) {
         std::string in;
         std::string out; // after the prompt of the first line
     };
-    // C-e, already at the end of the line, moves nothing and shows nothing.
+    // A control byte is text off a terminal, which readline shows in caret notation; it
+    // ends the part of the line the shell gives readline whole.
     const std::string keyed = "echo ab\005" + std::string(300, 'c');
-    const std::string line = "echo ab" + std::string(300, 'c');
+    const std::string shown = "echo ab^E" + std::string(300, 'c');
     std::vector<Case> cases;
     for (std::size_t letters : {63, 4999}) {
         const std::string taken = std::string(letters, 'a') + "\n";
@@ -205,8 +206,8 @@ TEST_P(Input, WhatTheShellHadSeenIsReadByAnotherReader) {
         cases.push_back({"a program takes a line of " + std::to_string(taken.size()),
                          command + "\n" + taken, command + "\n<" + taken + ">\n"});
     }
-    cases.push_back(
-        {"readline reads the rest of a line", keyed + "\n", line + "\n" + line.substr(5) + " \n"});
+    cases.push_back({"readline reads the rest of a line", keyed + "\n",
+                     shown + "\n" + keyed.substr(5) + " \n"});
     const std::string tail = "echo b\n" + take(4) + "\nxyz\necho end\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

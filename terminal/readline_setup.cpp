@@ -1,0 +1,118 @@
+// readline_setup.cpp - every readline variable, hook and key binding of the session, set in one
+// place.
+//
+// What readline is depends first on whether standard input is a terminal, so that is decided
+// here, once, and each layer's part is installed below in one list per case. No other file
+// assigns a readline hook or binds a key; a layer that needs one gives its function to the
+// list here.
+//
+// At a terminal keys are keys: the user's inputrc is read, Tab completes, and pasted text is
+// text (bracketed paste on before the inputrc, which may still turn it off), its lines run
+// one by one once the user accepts it. Off a terminal a script is text, not keystrokes: no
+// inputrc is read (a user's inputrc is for typing), and every byte but the newline inserts
+// itself (Tab, ESC, control bytes, CR), so no completion, editing, history or paste command
+// runs from a file or a pipe, and none of readline's faults behind those keys is reached.
+// The lines still go into the history. Either way the history in memory keeps the history
+// file's limit of lines, and a screen too narrow for readline's layout is never laid out.
+#include <initializer_list>
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include "input/reader.h"
+#include "liboxx/liboxx.h"
+#include "terminal/completion.h"
+#include "terminal/history.h"
+#include "terminal/pasted_lines.h"
+#include "terminal/readline_setup.h"
+
+namespace ox {
+
+namespace {
+
+// readline 8.2 divides by a third of the width in its sideways scrolling, and lays out no
+// character wider than the row: below this many columns it faults. Narrower screens are
+// laid out as this wide.
+constexpr int min_columns = 8;
+
+// The key map off a terminal: each byte inserts itself, and the newline ends the line.
+Keymap text_keymap() {
+    Keymap map = rl_make_bare_keymap();
+    for (int key = 0; key < 256; key++)
+        map[key] = {ISFUNC, rl_insert};
+    map[static_cast<unsigned char>('\n')] = {ISFUNC, rl_newline};
+    return map;
+}
+
+// Binds the keys that end a line where the user's bindings leave them on readline's own
+// accept-line, in the emacs and both vi key maps, to accept.
+void bind_enter(rl_command_func_t *accept) {
+    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap})
+        for (int key : {'\n', '\r'})
+            if (map[key].type == ISFUNC && map[key].function == rl_newline)
+                rl_bind_key_in_map(key, accept, map);
+}
+
+void for_typing() {
+    rl_variable_bind("enable-bracketed-paste", "on");
+    rl_initialize(); // reads the user's inputrc
+    completion_hooks completion = completer::hooks();
+    rl_attempted_completion_function = completion.attempt;
+    rl_completion_word_break_hook = completion.word_break;
+    rl_completion_display_matches_hook = completion.display;
+    rl_completer_word_break_characters = " <>|";
+    rl_completer_quote_characters = nullptr;
+    // The matches come sorted by name; sorted again as quoted words, they would no longer
+    // line up with the names that the list shows.
+    rl_sort_completion_matches = 0;
+    // The shell never expands '~', so a file name is completed with it expanded.
+    rl_variable_bind("expand-tilde", "on");
+    bind_enter(accept_pasted_text);
+    rl_pre_input_hook = give_next_pasted_line;
+}
+
+void for_text(text_reader reader) {
+    if (reader == text_reader::shell) {
+        reader_hooks hooks = reader_install();
+        rl_getc_function = hooks.getc;
+        rl_input_available_hook = hooks.input_available;
+        rl_prep_term_function = hooks.prep_term;
+        rl_deprep_term_function = hooks.deprep_term;
+        rl_pre_input_hook = hooks.pre_input;
+        ox_set_output_hook(hooks.release_output);
+        rl_catch_signals = 0;
+        rl_catch_sigwinch = 0;
+    }
+    // readline reads the file last read again when it initializes: an empty one.
+    rl_read_init_file("/dev/null");
+    rl_initialize();
+    rl_variable_bind("convert-meta", "off");
+    rl_variable_bind("input-meta", "on");
+    rl_set_keymap(text_keymap());
+}
+
+} // namespace
+
+bool setup_readline(text_reader reader) {
+    bool at_terminal = isatty(STDIN_FILENO) != 0;
+    rl_readline_name = "tansy";
+    if (at_terminal)
+        for_typing();
+    else
+        for_text(reader);
+    stifle_history(history_kept_lines);
+    screen_size_before_prompt(false);
+    return at_terminal;
+}
+
+void screen_size_before_prompt(bool at_terminal) {
+    if (at_terminal)
+        rl_reset_screen_size();
+    int rows = 0;
+    int columns = 0;
+    rl_get_screen_size(&rows, &columns);
+    if (columns < min_columns)
+        rl_set_screen_size(rows, min_columns);
+}
+
+} // namespace ox
