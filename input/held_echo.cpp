@@ -26,6 +26,7 @@
 
 #include <readline/readline.h>
 
+#include "input/accept_text.h"
 #include "input/held_echo.h"
 #include "input/read_ahead.h"
 #include "liboxx/liboxx.h"
@@ -143,7 +144,7 @@ std::size_t plain_line_length() {
             return not_plain;
     const KEYMAP_ENTRY &key = map[static_cast<unsigned char>('\n')];
     rl_command_func_t *ends = key.type == ISFUNC ? key.function : nullptr;
-    if (ends != rl_newline)
+    if (ends != rl_newline && ends != accept_text)
         return not_plain;
     return length;
 }

@@ -19,6 +19,7 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include "input/accept_text.h"
 #include "input/reader.h"
 #include "liboxx/liboxx.h"
 #include "terminal/completion.h"
@@ -40,7 +41,7 @@ Keymap text_keymap() {
     Keymap map = rl_make_bare_keymap();
     for (int key = 0; key < 256; key++)
         map[key] = {ISFUNC, rl_insert};
-    map[static_cast<unsigned char>('\n')] = {ISFUNC, rl_newline};
+    map[static_cast<unsigned char>('\n')] = {ISFUNC, accept_text};
     return map;
 }
 
