@@ -359,6 +359,68 @@ TEST(InputFile, LineThatEmptiesTheInputEndsIt) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A line that empties the very file the shell reads, after other lines of the same block,
+// longer or shorter than itself: the shell must read on from what the file holds then
+// (nothing), not from the block it read before, whatever the line's length and wherever
+// its '>' stands.
+TEST(InputFile, LineThatEmptiesTheInputAfterOthersInTheBlockEndsIt) {
+    Sandbox s;
+    Options o;
+    o.file_input = true;
+    const std::string before[] = {"", "echo " + std::string(80, 'l') + "\n",
+                                  "echo s\necho " + std::string(200, 'l') + "\necho t\n"};
+    const std::string emptying[] = {"echo x > /dev/stdin", "echo x >/dev/stdin",
+                                    "echo > /dev/stdin " + std::string(40, 'w')};
+    for (const auto &b : before)
+        for (const auto &e : emptying) {
+            SCOPED_TRACE("after " + std::to_string(b.size()) + " bytes: " + e);
+            std::string out;
+            for (std::size_t at = 0, nl; (nl = b.find('\n', at)) != std::string::npos;
+                 at = nl + 1) {
+                std::string line = b.substr(at, nl - at);
+                out += s.prompt() + line + "\n" + line.substr(5) + " \n";
+            }
+            auto r = s.run(b + e + "\necho never\necho " + std::string(100, 'n') + "\n", o);
+            EXPECT_EQ(r.out, out + s.prompt() + e + "\n" + s.prompt());
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 1);
+        }
+}
+
+// From a pipe the shell copies what is waiting before it reads a line; once a copy is used
+// up the next one begins at the front of the pipe again. A first piece of each length is
+// used up line by line, then the rest arrives at once: a program's line in it must take
+// exactly its line, and the program the bytes after it, even where the copy seen from the
+// first piece's length on would show a longer line there. The commands name no path, so
+// the offsets are the same wherever the test runs.
+TEST(InputPipe, EachCopyOfWhatIsWaitingStartsAtThePipesFront) {
+    Sandbox s;
+    Options o;
+    o.env = {"PATH=" + helpers_dir() + ":/usr/bin:/bin"};
+    const std::string longer(60, 'e');
+    const std::string rest = "echo a\ntake_bytes 5\nWXYZ\necho " + longer + "\necho end\n";
+    const std::string rest_out = s.prompt() + "echo a\na \n" + s.prompt() +
+                                 "take_bytes 5\n<WXYZ\n>\n" + s.prompt() + "echo " + longer + "\n" +
+                                 longer + " \n" + s.prompt() + "echo end\nend \n" + s.prompt();
+    for (std::size_t length : {7u, 12u, 20u, 33u, 34u, 40u, 70u, 200u}) {
+        SCOPED_TRACE("a first piece of " + std::to_string(length) + " bytes");
+        std::string first;
+        std::string out;
+        while (first.size() < length) {
+            std::size_t room = length - first.size();
+            std::size_t take =
+                room >= 14 && room - 7 < 7 ? room - 7 : std::min<std::size_t>(room, 60);
+            std::string word(take - 6, 'f');
+            first += "echo " + word + "\n";
+            out += s.prompt() + "echo " + word + "\n" + word + " \n";
+        }
+        o.cuts = {first.size()};
+        auto r = s.run(first + rest, o);
+        EXPECT_EQ(r.out, out + rest_out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // The largest resident set, in KiB, of the shell reading `lines` lines of `echo aaaa`
 // from a regular file or from a pipe written as fast as it reads, with its output thrown
 // away: `yes 'echo aaaa' | tansy > /dev/null`, cut to a count.

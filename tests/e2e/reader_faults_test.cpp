@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,8 +28,9 @@ using tansy_test::tansy_path;
 
 namespace {
 
-Options from(bool file, int columns = 4096) {
+Options from(bool file, int columns = 4096, const std::string &cwd = "") {
     Options o;
+    o.cwd = cwd;
     o.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
     o.file_input = file;
     o.columns = columns;
@@ -37,13 +39,14 @@ Options from(bool file, int columns = 4096) {
 
 // Runs input from a file and from a pipe, and expects each to give the bytes that
 // readline's own reader gives from a pipe.
-void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096) {
-    Options oracle = from(false, columns);
+void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096,
+                          const std::string &cwd = "") {
+    Options oracle = from(false, columns, cwd);
     oracle.shell = TANSY_ORACLE;
     Result want = s.run(input, oracle);
     for (bool file : {true, false}) {
         SCOPED_TRACE(file ? "from a file" : "from a pipe");
-        Result got = s.run(input, from(file, columns));
+        Result got = s.run(input, from(file, columns, cwd));
         EXPECT_EQ(got.out, want.out);
         EXPECT_EQ(got.err, want.err);
         EXPECT_EQ(got.status, want.status);
@@ -83,6 +86,24 @@ TEST(ReaderFaults, AfterANulALineThatWrapsIsEchoedAsFromAPipe) {
                          std::to_string(mid.size()) + " bytes between");
             expect_readlines_own(s, nul + mid + wraps, columns);
         }
+}
+
+// A prompt that is not plain ASCII (the working directory's name holds letters of two
+// bytes) is as wide as its characters, not its bytes: lines that end just before, on and
+// just after the row's end, reckoned either way, are echoed as readline's own reader does.
+TEST(ReaderFaults, PromptThatIsNotAsciiAtTheRowsEnd) {
+    Sandbox s;
+    const std::string dir = s.path("d\303\251j\303\240 vu");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string prompt = dir + "$ ";
+    std::size_t width = 0;
+    for (unsigned char c : prompt)
+        width += (c & 0xc0) != 0x80;
+    const int columns = static_cast<int>(width) + 16;
+    std::string input;
+    for (std::size_t letters = 4; letters <= 16; letters++)
+        input += "echo " + std::string(letters, 'r') + "\n";
+    expect_readlines_own(s, input, columns, dir);
 }
 
 // End of input typed at the prompt (C-d on an empty line) ends the shell at once: from a
