@@ -14,8 +14,15 @@
 
 namespace ox {
 
+namespace {
+
+// A history this short costs less to look through than to set aside.
+constexpr int short_history = 64;
+
+} // namespace
+
 int accept_text(int count, int key) {
-    if (rl_undo_list != nullptr) {
+    if (rl_undo_list != nullptr && history_length > short_history) {
         HISTORY_STATE *kept = history_get_history_state();
         if (kept != nullptr) {
             HISTORY_STATE none = *kept;
