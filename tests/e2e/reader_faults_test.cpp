@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "driver.h"
 
@@ -28,10 +29,16 @@ using tansy_test::tansy_path;
 
 namespace {
 
-Options from(bool file, int columns = 4096, const std::string &cwd = "") {
+Options from(bool file, int columns = 4096, const std::string &cwd = "",
+             const std::vector<std::string> &more_env = {}) {
     Options o;
     o.cwd = cwd;
     o.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
+    for (const auto &setting : more_env) {
+        std::string key = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(o.env, [&](const std::string &e) { return e.starts_with(key); });
+        o.env.push_back(setting);
+    }
     o.file_input = file;
     o.columns = columns;
     return o;
@@ -40,13 +47,14 @@ Options from(bool file, int columns = 4096, const std::string &cwd = "") {
 // Runs input from a file and from a pipe, and expects each to give the bytes that
 // readline's own reader gives from a pipe.
 void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096,
-                          const std::string &cwd = "") {
-    Options oracle = from(false, columns, cwd);
+                          const std::string &cwd = "",
+                          const std::vector<std::string> &more_env = {}) {
+    Options oracle = from(false, columns, cwd, more_env);
     oracle.shell = TANSY_ORACLE;
     Result want = s.run(input, oracle);
     for (bool file : {true, false}) {
         SCOPED_TRACE(file ? "from a file" : "from a pipe");
-        Result got = s.run(input, from(file, columns, cwd));
+        Result got = s.run(input, from(file, columns, cwd, more_env));
         EXPECT_EQ(got.out, want.out);
         EXPECT_EQ(got.err, want.err);
         EXPECT_EQ(got.status, want.status);
@@ -104,6 +112,23 @@ TEST(ReaderFaults, PromptThatIsNotAsciiAtTheRowsEnd) {
     for (std::size_t letters = 4; letters <= 16; letters++)
         input += "echo " + std::string(letters, 'r') + "\n";
     expect_readlines_own(s, input, columns, dir);
+}
+
+// Screens of one and two rows, on a terminal type that can move the cursor up and on one
+// that cannot: the first prompt and every line after it, short ones and ones that wrap,
+// and an inputrc that would ring a visible bell, are echoed as readline's own reader does.
+TEST(ReaderFaults, ScreensOfFewRows) {
+    Sandbox s;
+    s.write("inputrc", "set bell-style visible\n");
+    const int columns = static_cast<int>(s.prompt().size()) + 20;
+    const std::string input = "echo a\necho " + std::string(40, 'w') + "\necho \t\007b\n" +
+                              "echo " + std::string(14, 'e') + "\necho c\n";
+    for (const char *lines : {"LINES=1", "LINES=2"})
+        for (const char *term : {"TERM=xterm", "TERM=dumb"}) {
+            SCOPED_TRACE(std::string(lines) + " " + term);
+            expect_readlines_own(s, input, columns, "",
+                                 {lines, term, "INPUTRC=" + s.path("inputrc")});
+        }
 }
 
 // End of input typed at the prompt (C-d on an empty line) ends the shell at once: from a
