@@ -51,6 +51,7 @@ struct held_echo {
     char data[held_most];
     std::size_t typed = 0;  // length of a plain line that is given to readline whole
     bool fits = false;      // and it fits on the row behind the prompt, in byte mode
+    bool skip_pass = false; // readline's next pass over the display is show_plain_line's
     bool displayed = false; // readline's own display has run once and set itself up
 };
 
@@ -149,14 +150,6 @@ std::size_t plain_line_length() {
     return length;
 }
 
-// readline shows the prompt as a line begins and the line once it is inserted. A plain
-// line that is taken whole and fits on the row is shown in one pass instead, prompt and
-// line together, which writes the same bytes: this stands in for the first pass and puts
-// readline's own back.
-void show_with_the_line() {
-    rl_redisplay_function = rl_redisplay;
-}
-
 // Shows a plain line that fits as readline would on a fresh row, and as it goes on to show
 // the line accepted: the prompt, the line and a newline. readline only works the first out
 // the long way, comparing the row with what it showed before, and writes the newline when
@@ -224,15 +217,29 @@ void echo_prepare(int meta) {
                 rl_startup_hook == nullptr;
     set_byte_mode(fits || held.byte_mode);
     held.holding = line != not_plain && held.echo != nullptr;
-    // readline writes an echo it does not hold through stdout, behind what was held.
+    // readline writes an echo it does not hold behind what was held.
     if (!held.holding)
         echo_release(-1, nullptr, 0);
-    rl_outstream = held.holding ? held.echo : stdout;
     // In emacs mode (1) every byte of such a line goes to rl_insert.
     held.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
-    held.fits = held.typed > 0 && fits && rl_redisplay_function == rl_redisplay;
-    if (held.fits)
-        rl_redisplay_function = show_with_the_line;
+    held.fits = held.typed > 0 && fits;
+    held.skip_pass = held.fits;
+}
+
+// readline shows the prompt as a line begins and the line once it is inserted. A plain
+// line that is taken whole and fits on the row is shown in one pass instead, prompt and
+// line together (show_plain_line), which writes the same bytes: readline's first pass is
+// left out then.
+void echo_redisplay() {
+    if (held.skip_pass) {
+        held.skip_pass = false;
+        return;
+    }
+    rl_redisplay();
+}
+
+FILE *echo_stream() {
+    return held.echo;
 }
 
 // Run once the prompt is shown. readline would take a plain line byte by byte, insert every
@@ -255,7 +262,7 @@ int echo_insert_typed() {
 // mode, and after a line that may write into the input the next is read from the file
 // afresh.
 void echo_finish() {
-    if (held.holding)
+    if (held.echo != nullptr)
         std::fflush(held.echo);
     held.holding = false;
     rl_deprep_terminal();

@@ -6,15 +6,20 @@
 #define TANSY_INPUT_HELD_ECHO_H
 
 #include <cstddef>
+#include <cstdio>
 
 namespace ox::reader_parts {
 
 // Sets up the held echo. Call before readline is first initialized.
 void echo_install();
-// readline's terminal preparation, restoration and pre-input hooks.
+// readline's terminal preparation, restoration, pre-input and redisplay hooks, and its
+// output stream, which holds the echo of a line or writes it at once (null when it cannot be
+// made).
 void echo_prepare(int meta);
 void echo_finish();
 int echo_insert_typed();
+void echo_redisplay();
+FILE *echo_stream();
 // Writes what is held of readline's echo, ahead of the count bytes at data that are about to
 // go to fd, and those too when they go to the same descriptor, in one system call. Returns
 // how many of those bytes it wrote.

@@ -49,7 +49,8 @@ int input_waiting() {
 reader_hooks reader_install() {
     ahead_install();
     echo_install();
-    return {next_byte, input_waiting, echo_prepare, echo_finish, echo_insert_typed, echo_release};
+    return {next_byte,         input_waiting,  echo_prepare,  echo_finish,
+            echo_insert_typed, echo_redisplay, echo_stream(), echo_release};
 }
 
 void reader_sync() {

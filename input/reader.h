@@ -21,15 +21,18 @@ namespace ox {
 constexpr std::size_t reader_block = 16384;
 
 // What the reader gives readline, for the session's set-up to install: its getc, its answer
-// to "is input waiting?", its terminal preparation and restoration, its pre-input hook, and
-// the routine the support library's writers run first (ox_set_output_hook), which writes
-// the echo the reader holds.
+// to "is input waiting?", its terminal preparation and restoration, its pre-input hook, its
+// redisplay, the output stream for the echo (null: readline's own), and the routine the
+// support library's writers run first (ox_set_output_hook), which writes the echo the
+// reader holds.
 struct reader_hooks {
     rl_getc_func_t *getc;
     rl_hook_func_t *input_available;
     rl_vintfunc_t *prep_term;
     rl_voidfunc_t *deprep_term;
     rl_hook_func_t *pre_input;
+    rl_voidfunc_t *redisplay;
+    FILE *outstream;
     std::size_t (*release_output)(int fd, const char *buf, std::size_t len);
 };
 

@@ -73,13 +73,16 @@ void for_typing() {
 }
 
 void for_text(text_reader reader) {
+    reader_hooks hooks{};
     if (reader == text_reader::shell) {
-        reader_hooks hooks = reader_install();
+        hooks = reader_install();
         rl_getc_function = hooks.getc;
         rl_input_available_hook = hooks.input_available;
         rl_prep_term_function = hooks.prep_term;
         rl_deprep_term_function = hooks.deprep_term;
         rl_pre_input_hook = hooks.pre_input;
+        if (hooks.outstream != nullptr)
+            rl_outstream = hooks.outstream;
         ox_set_output_hook(hooks.release_output);
         rl_catch_signals = 0;
         rl_catch_sigwinch = 0;
@@ -87,6 +90,10 @@ void for_text(text_reader reader) {
     // readline reads the file last read again when it initializes: an empty one.
     rl_read_init_file("/dev/null");
     rl_initialize();
+    // Set once readline has looked the terminal type up, which it leaves out under a
+    // redisplay function of another's.
+    if (reader == text_reader::shell)
+        rl_redisplay_function = hooks.redisplay;
     rl_variable_bind("convert-meta", "off");
     rl_variable_bind("input-meta", "on");
     rl_set_keymap(text_keymap());
