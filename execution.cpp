@@ -115,19 +115,31 @@ static char *ox_get_executable_path(const char *name, t_list **env) {
     return nullptr;
 }
 
-// Runs cmd when its word names a builtin and returns the builtin's result, after which
-// the record names no program any more; returns -1 when the word names no builtin.
-static int ox_own_cmd(t_list **env, t_cmd *cmd) {
+// The builtin that cmd's word names, or null.
+static const ox::builtin *ox_find_builtin(const t_cmd *cmd) {
     if (!cmd->executable)
-        return -1;
-    for (const ox::builtin &b : ox::builtins()) {
-        if (ox_strcmp(cmd->executable, b.word) == 0) {
-            int result = b.run(env, cmd);
-            cmd->executable = nullptr;
-            return result;
-        }
+        return nullptr;
+    for (const ox::builtin &b : ox::builtins())
+        if (ox_strcmp(cmd->executable, b.word) == 0)
+            return &b;
+    return nullptr;
+}
+
+// Runs the builtin b for cmd and returns its result, after which the record names no
+// program any more. A builtin writes into the spool of the next command itself, with the
+// same limit as a program's output: what it wrote past the limit is dropped, one line says
+// so, and the builtin fails as one whose reader quit. The limit is taken before it writes.
+static int ox_run_builtin(const ox::builtin &b, t_list **env, t_cmd *cmd, bool into_spool) {
+    std::optional<ox::spool_writer> spool;
+    if (into_spool && cmd->fd_out >= 0)
+        spool.emplace(cmd->fd_out);
+    int result = b.run(env, cmd);
+    cmd->executable = nullptr;
+    if (spool && !spool->take_written()) {
+        spool->report_cut(b.word);
+        result = 1;
     }
-    return -1;
+    return result;
 }
 
 // In the child: puts the command's descriptors in place and becomes the program. The child
@@ -240,9 +252,8 @@ static bool ox_record_result(int result, t_list **env) {
 // the spool for a next command writes through a relay pipe; nullopt after "tansy: pipe
 // failed" when that pipe cannot be made, which stops the line.
 static std::optional<int> ox_run_cmd(t_cmd *cmd, t_list **env, bool into_spool) {
-    int result = ox_own_cmd(env, cmd);
-    if (result != -1)
-        return result;
+    if (const ox::builtin *b = ox_find_builtin(cmd))
+        return ox_run_builtin(*b, env, cmd, into_spool);
     cmd->executable = ox_get_executable_path(cmd->executable, env);
     if (!cmd->executable)
         return -1;
