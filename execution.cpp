@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -154,15 +155,26 @@ static int ox_run_builtin(const ox::builtin &b, t_list **env, t_cmd *cmd, bool i
     _exit(start_failed_status);
 }
 
+// Takes O_NONBLOCK off the shell's standard input. A program shares that open file with the
+// shell and with every program started after it, so a flag it set and left would make the
+// next program that reads find nothing yet, give up, and leave its bytes to be read as
+// commands.
+static void clear_input_nonblocking() {
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        (void)fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 // Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
-// be waited for. At a terminal, a program that ended is followed by what the terminal must
-// see of its end.
+// be waited for. A program that ended leaves the shell's input blocking, and at a terminal
+// is followed by what the terminal must see of its end.
 static int wait_status(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 1;
     }
+    clear_input_nonblocking();
     ox::program_ended(status);
     return status;
 }
