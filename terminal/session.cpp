@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "execution.h"
-#include "process/program_end.h"
-#include "process/terminal_modes.h"
+#include "terminal/program_end.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/pasted_lines.h"
 #include "terminal/session.h"
 

@@ -3,9 +3,9 @@
 // The runner has one place where it learns that a program ended; everything the terminal
 // must see then is done from here, in this order: the modes come back first, so that the
 // line naming a killed program reaches a terminal that shows it as written.
-#include "process/program_end.h"
-#include "process/killed_program.h"
-#include "process/terminal_modes.h"
+#include "terminal/program_end.h"
+#include "terminal/killed_program.h"
+#include "terminal/terminal_modes.h"
 
 namespace ox {
 
