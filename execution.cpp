@@ -6,10 +6,11 @@
 // in a child. Between two commands the output of the first waits in a spool, an unnamed
 // temporary file, because the reader does not exist yet while the writer runs: a pipe
 // would block the writer for ever once its buffer filled. A builtin writes into the spool
-// itself; a program writes into a pipe that the shell empties into the spool while it runs
-// (relay.cpp), so that a spool which takes no more cuts the program off as a reader that
-// quits would. Every descriptor a command used is closed as soon as it ends, and its result
-// goes into the variable "?" as decimal text.
+// itself, and what it wrote past the spool's limit is cut once it is done; a program writes
+// into a pipe that the shell empties into the spool while it runs (relay.cpp), so that a
+// spool which takes no more cuts the program off as a reader that quits would. Either cut
+// is told in the same line. Every descriptor a command used is closed as soon as it ends,
+// and its result goes into the variable "?" as decimal text.
 #include <cerrno>
 #include <charconv>
 #include <csignal>
