@@ -221,7 +221,7 @@ char *directory_word(const typed_word &typed, std::string_view dir) {
     std::string_view path(dir.data(), dir.size() - 1);
     size_t slash = path.rfind('/');
     std::string_view own = slash == path.npos ? path : ox::text_from(path, slash + 1);
-    if (own.find_first_of(" <>|'\"$") == own.npos)
+    if (own.find_first_of(syntax::specials) == own.npos)
         return word_for(typed, dir, false);
     ox::unique_text word(word_for(typed, path, true));
     return word ? ox_strmerger(2, word.get(), "/") : nullptr;
