@@ -109,20 +109,17 @@ void say_out_of_memory() {
 }
 
 // readline's bracketed-paste key: inserts the paste, whose newlines are marked as pasted.
-// When the marks cannot be kept, the paste is taken out again under the message, so that
-// no newline of it is ever taken for the user's.
+// When the marks cannot be kept, the paste is read to its end and taken out again under
+// the message: unmarked, its lines would run as one command, and unread, as keys.
 int insert_paste(int count, int key) {
     marked_text before;
-    if (!take_line(before)) {
-        say_out_of_memory();
-        return 0;
-    }
+    bool taken = take_line(before);
     int at = rl_point;
+    int end = rl_end;
     int result = rl_bracketed_paste_begin(count, key);
     marked_text after;
-    if (!after.copy({rl_line_buffer, static_cast<size_t>(rl_end)})) {
-        pasted.reset();
-        rl_delete_text(at, at + (rl_end - static_cast<int>(before.size)));
+    if (!taken || !after.copy({rl_line_buffer, static_cast<size_t>(rl_end)})) {
+        rl_delete_text(at, at + (rl_end - end));
         rl_point = at;
         say_out_of_memory();
         return 0;
