@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <readline/history.h>
 #include <readline/readline.h>
 #include <string_view>
 
@@ -67,6 +68,7 @@ struct kept_lines {
     marked_text rest; // the lines not yet given, each but the last ended by a marked newline
     size_t next = 0;  // where the next line starts in rest
     int key = '\n';   // the key that accepted the text
+    int recall = 0;   // for operate-and-get-next, the history entry that follows the text
 };
 
 kept_lines kept;
@@ -149,6 +151,7 @@ bool cut_at_pasted_newline(int key) {
     if (cut == line.size)
         return true;
     kept.next = 0;
+    kept.recall = 0;
     if (!kept.rest.copy(ox::text_from(line.view(), cut + 1))) {
         say_out_of_memory();
         return false;
@@ -174,11 +177,27 @@ int accept_first_line(int count, int key) {
     return ox::accept_line(count, key);
 }
 
-// The operate-and-get-next key, which accepts the line as accept-line does.
+// The operate-and-get-next key, which accepts the line as accept-line does and then
+// recalls the history entry after the one accepted. The lines of a paste run one by one
+// first; the entry recalled after the last is the one after the entry the paste went into,
+// as for a line of its own.
 int operate_on_first_line(int count, int key) {
+    int next = rl_explicit_arg                ? count
+               : current_history() != nullptr ? where_history() + history_base + 1
+                                              : 0;
     if (!cut_at_pasted_newline(key))
         return 0;
     pasted.reset();
+    if (kept.rest.text) {
+        if (kept.next == 0)
+            kept.recall = next;
+        return ox::accept_line(count, key);
+    }
+    if (kept.recall != 0) {
+        rl_explicit_arg = 1;
+        count = kept.recall;
+        kept.recall = 0;
+    }
     return rl_operate_and_get_next(count, key);
 }
 

@@ -153,6 +153,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\x0f"}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
+TEST(Paste, CtrlOOnAPasteIntoARecalledLineRecallsTheNextLineAfterAll) {
+    // The paste goes into the older of two recalled lines (its marks typed as a terminal
+    // sends them, its line end a carriage return). Once its lines have run, Ctrl-O has
+    // recalled the line after the older one, which Enter runs.
+    Sandbox s;
+    fs::create_directories(s.path("state/tansy"));
+    s.write("state/tansy/history", "echo old1\necho old2\n", 0600);
+    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n", at_terminal(s));
+    size_t one = r.out.find("\rold1 one \r\n");
+    size_t two = r.out.find("\rtwo \r\n");
+    size_t old2 = r.out.find("\rold2 \r\n");
+    ASSERT_NE(one, std::string::npos) << r.out;
+    ASSERT_NE(two, std::string::npos) << r.out;
+    ASSERT_NE(old2, std::string::npos) << r.out;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, old2);
+    EXPECT_EQ(history_of(s), "echo old1\necho old2\necho old1 one\necho two\necho old2\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
 // Only the newlines of a paste cut the line. One put in by quoted-insert (here through a
 // key bound to it, since a newline typed would end the keys the driver sends at once) is
 // the user's own text: the command after it is never run on its own.
