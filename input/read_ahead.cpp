@@ -20,6 +20,7 @@
 #include "input/read_ahead.h"
 #include "input/reader.h"
 #include "input/typeahead.h"
+#include "support/shell_syntax.h"
 
 namespace ox::reader_parts {
 
@@ -96,8 +97,8 @@ void drop_block() {
 bool line_may_write() {
     if (ahead.refilled)
         return true;
-    return std::memchr(ahead.block + ahead.line_start, '>', ahead.pos - ahead.line_start) !=
-           nullptr;
+    return std::memchr(ahead.block + ahead.line_start, syntax::redirect_out,
+                       ahead.pos - ahead.line_start) != nullptr;
 }
 
 } // namespace

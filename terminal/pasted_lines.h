@@ -2,21 +2,25 @@
 #ifndef TANSY_TERMINAL_PASTED_LINES_H
 #define TANSY_TERMINAL_PASTED_LINES_H
 
+#include <readline/readline.h>
+
 namespace ox {
 
-// At a terminal, where a bracketed paste puts text with newlines into the line, the
-// session's set-up binds the keys that end a line to accept_pasted_text and makes
-// give_next_pasted_line readline's pre-input hook.
-//
-// The accept-line key: a line with a newline is accepted up to it, and the rest is kept.
-// When the rest cannot be kept nothing is accepted, so that no part of the text runs
-// without the rest; the line stays as it is, under the message.
-int accept_pasted_text(int count, int key);
-
-// The pre-input hook, run once the prompt is shown: puts the next kept line into the line
-// and presses the key that accepted the text, so that each readline call after it, whatever
-// its prompt, gets the next kept line.
-int give_next_pasted_line();
+// At a terminal, where a bracketed paste puts text with newlines into the line: the key
+// that accepts the line accepts it up to its first pasted newline and keeps the rest, and
+// each readline call after it, whatever its prompt, gets the next kept line inserted and
+// accepted with the same key. A newline that got into the line otherwise cuts nothing.
+// The session's set-up installs these functions: in the emacs and both vi keymaps, accept
+// for the keys that end a line with readline's own accept-line, operate for those bound to
+// operate-and-get-next, paste for readline's bracketed-paste key; and pre_input as
+// readline's pre-input hook.
+struct pasted_lines_functions {
+    rl_command_func_t *accept;
+    rl_command_func_t *operate;
+    rl_command_func_t *paste;
+    rl_hook_func_t *pre_input;
+};
+pasted_lines_functions pasted_lines();
 
 } // namespace ox
 

@@ -22,6 +22,7 @@
 #include "input/accept_text.h"
 #include "input/reader.h"
 #include "liboxx/liboxx.h"
+#include "support/shell_syntax.h"
 #include "terminal/completion.h"
 #include "terminal/history.h"
 #include "terminal/pasted_lines.h"
@@ -45,13 +46,26 @@ Keymap text_keymap() {
     return map;
 }
 
-// Binds the keys that end a line where the user's bindings leave them on readline's own
-// accept-line, in the emacs and both vi key maps, to accept.
-void bind_enter(rl_command_func_t *accept) {
-    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap})
-        for (int key : {'\n', '\r'})
-            if (map[key].type == ISFUNC && map[key].function == rl_newline)
-                rl_bind_key_in_map(key, accept, map);
+// Where the user's bindings leave a key on readline's own accept-line or
+// operate-and-get-next, in the emacs and both vi key maps, it gets pasted lines' version,
+// and so does readline's bracketed-paste key.
+void bind_pasted_lines(const pasted_lines_functions &pasted) {
+    constexpr char paste_start[] = "\x1b[200~";
+    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap}) {
+        for (int key = 0; key < KEYMAP_SIZE; key++) {
+            const KEYMAP_ENTRY &entry = map[key];
+            if (entry.type != ISFUNC)
+                continue;
+            if (entry.function == rl_newline)
+                rl_bind_key_in_map(key, pasted.accept, map);
+            else if (entry.function == rl_operate_and_get_next)
+                rl_bind_key_in_map(key, pasted.operate, map);
+        }
+        int type = 0;
+        if (rl_function_of_keyseq(paste_start, map, &type) == rl_bracketed_paste_begin &&
+            type == ISFUNC)
+            rl_bind_keyseq_in_map(paste_start, pasted.paste, map);
+    }
 }
 
 void for_typing() {
@@ -61,15 +75,16 @@ void for_typing() {
     rl_attempted_completion_function = completion.attempt;
     rl_completion_word_break_hook = completion.word_break;
     rl_completion_display_matches_hook = completion.display;
-    rl_completer_word_break_characters = " <>|";
+    rl_completer_word_break_characters = syntax::word_breaks;
     rl_completer_quote_characters = nullptr;
     // The matches come sorted by name; sorted again as quoted words, they would no longer
     // line up with the names that the list shows.
     rl_sort_completion_matches = 0;
     // The shell never expands '~', so a file name is completed with it expanded.
     rl_variable_bind("expand-tilde", "on");
-    bind_enter(accept_pasted_text);
-    rl_pre_input_hook = give_next_pasted_line;
+    pasted_lines_functions pasted = pasted_lines();
+    bind_pasted_lines(pasted);
+    rl_pre_input_hook = pasted.pre_input;
 }
 
 void for_text(text_reader reader) {

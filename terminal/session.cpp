@@ -8,8 +8,10 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
-#include "process/terminal_modes.h"
+#include "execution.h"
+#include "terminal/program_end.h"
 #include "terminal/session.h"
+#include "terminal/terminal_modes.h"
 
 namespace ox {
 
@@ -17,6 +19,7 @@ terminal_session::terminal_session(t_list **env, text_reader reader) : on_(setup
     if (!on_)
         return;
     take_terminal_modes();
+    on_program_end(program_ended);
     completer_.emplace(env);
     history_ = history_file(env);
 }
