@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -447,7 +448,12 @@ long peak_kib_reading(const Sandbox &s, int lines, bool from_pipe) {
         dup2(out, 2);
         const std::string shell = tansy_path();
         char *const argv[] = {const_cast<char *>(shell.c_str()), nullptr};
-        char *const envp[] = {const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+        // Under AddressSanitizer freed memory is held back from reuse, which would grow
+        // with every line whatever the shell keeps.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        std::string sanitizer = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        char *const envp[] = {const_cast<char *>("PATH=/usr/bin:/bin"), sanitizer.data(), nullptr};
         execve(shell.c_str(), argv, envp);
         _exit(127);
     }
