@@ -45,7 +45,7 @@ struct held_echo {
     bool prepared = false;  // readline has looked at standard input once
     bool byte_mode = false; // readline's byte mode as the locale set it
     bool byte_mode_now = false;
-    FILE *echo = nullptr; // readline's output stream for a line whose echo is held
+    FILE *echo = nullptr; // readline's output stream: holds the echo of a line, or writes it
     bool holding = false;
     std::size_t held = 0; // data[0, held) is echo not yet written
     char data[held_most];

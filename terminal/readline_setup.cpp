@@ -32,9 +32,9 @@ namespace ox {
 
 namespace {
 
-// readline 8.2 divides by a third of the width in its sideways scrolling, and lays out no
-// character wider than the row: below this many columns it faults. Narrower screens are
-// laid out as this wide.
+// readline 8.2's layout faults on a screen of a few columns: its sideways scrolling divides
+// by a third of the width, and a character as wide as the row sends its redisplay past the
+// end of its buffers. Narrower screens are laid out as this wide.
 constexpr int min_columns = 8;
 
 // The key map off a terminal: each byte inserts itself, and the newline ends the line.
@@ -68,6 +68,8 @@ void bind_pasted_lines(const pasted_lines_functions &pasted) {
     }
 }
 
+// At a terminal. Each layer's functions go in with one line each; a layer that wraps one
+// of readline's (its getc, say) is installed here as well, calling readline's own.
 void for_typing() {
     rl_variable_bind("enable-bracketed-paste", "on");
     rl_initialize(); // reads the user's inputrc
@@ -87,6 +89,7 @@ void for_typing() {
     rl_pre_input_hook = pasted.pre_input;
 }
 
+// Off a terminal.
 void for_text(text_reader reader) {
     reader_hooks hooks{};
     if (reader == text_reader::shell) {
