@@ -274,15 +274,18 @@ class AllocSweep : public testing::TestWithParam<Case> {
         std::remove(report.c_str());
         Options o;
         o.timeout_ms = 20000;
+        // The loader splits LD_PRELOAD at blanks, which the build's path may hold: the hook
+        // goes by its file name, found through LD_LIBRARY_PATH.
         o.env = {"PATH=/usr/bin:/bin",
                  "HOME=" + s.dir(),
                  "USER=u",
                  "INPUTRC=/dev/null",
-                 std::string("LD_PRELOAD=") + FAIL_ALLOC_LIB,
+                 std::string("LD_LIBRARY_PATH=") + FAIL_ALLOC_DIR,
+                 std::string("LD_PRELOAD=") + FAIL_ALLOC_NAME,
                  "TANSY_ALLOC_REPORT=" + report,
                  "TANSY_FAIL_ALLOC_LINE=" + std::to_string(kCaseLine),
                  "TANSY_FAIL_ALLOC=" + std::to_string(fail_at)};
-        std::string probe = std::string(SHELL_PROBE) + " fds children\n";
+        std::string probe = tansy_test::shell_word(SHELL_PROBE) + " fds children\n";
         Outcome r;
         r.result = s.run(probe + GetParam().input + "echo MARK\n" + probe, o);
         r.report = read_report(report);
@@ -314,7 +317,7 @@ void check_went_on(const Outcome &r, std::ostringstream &why) {
 }
 
 TEST_P(AllocSweep, EveryAllocationOfTheLineMayFail) {
-    if (std::string(FAIL_ALLOC_LIB).empty())
+    if (std::string(FAIL_ALLOC_NAME).empty())
         GTEST_SKIP() << "the allocation hook cannot be preloaded into a sanitizer build";
 
     Outcome ref = run_session(0);

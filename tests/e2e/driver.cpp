@@ -329,6 +329,15 @@ std::string tansy_path() {
 std::string helpers_dir() {
     return TANSY_HELPERS_DIR;
 }
+std::string shell_word(const std::string &path) {
+    std::string word = "'";
+    for (char c : path)
+        word += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return word + "'";
+}
+std::string helper(const std::string &name) {
+    return shell_word(helpers_dir() + "/" + name);
+}
 
 Sandbox::Sandbox() {
     const char *tmp = std::getenv("TMPDIR");

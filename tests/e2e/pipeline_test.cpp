@@ -153,15 +153,15 @@ TEST(PipelineWriters, BackgroundChildOfTheWriterIsWaitedFor) {
 // child of theirs.
 TEST(PipelineWriters, NothingIsLeftBehind) {
     Sandbox s;
-    std::string helpers = tansy_test::helpers_dir();
-    std::string in = helpers + "/parent_fds > before\n";
+    const std::string fds = tansy_test::helper("parent_fds");
+    std::string in = fds + " > before\n";
     for (int i = 0; i < 20; i++)
         in += "yes | head -2 | cat > o\n"
               "seq 100000 | wc -l | cat\n"
               "cat < missing | wc\n"
               "sh -c 'echo x; exit 3' | true | cat\n"
               "echo a | nosuch | cat\n";
-    in += helpers + "/parent_fds > after\n" + helpers + "/parent_children > kids\n";
+    in += fds + " > after\n" + tansy_test::helper("parent_children") + " > kids\n";
     auto r = s.run(in, with({"TANSY_PIPE_MAX=4K"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(s.read("before").empty());
@@ -204,7 +204,7 @@ TEST(StandardDescriptors, ClosedOutputTakesTheBuiltinsOutputSilently) {
 TEST(ProgramDescriptors, OnlyTheStandardThreeWhereverTheRedirectionsAre) {
     Sandbox s;
     s.write("in", "data\n");
-    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    const std::string h = tansy_test::helper("own_fds");
     struct Case {
         std::string line;
         std::string file; // where the listing lands
@@ -240,7 +240,7 @@ TEST(ProgramDescriptors, OnlyTheStandardThreeWhereverTheRedirectionsAre) {
 // The /dev/null that start-up puts on a closed standard descriptor is one of the three a
 // program receives, like the descriptor it stands for.
 TEST(ProgramDescriptors, StandInForAClosedDescriptorIsPassedOn) {
-    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    const std::string h = tansy_test::helper("own_fds");
     for (const char *closing : {"exec \"$0\" 2>&-", "exec \"$0\" >&-"}) {
         Sandbox s;
         auto r = s.run(h + " > f\n" + h + " | cat > g\n", with({}, {"sh", "-c", closing}));

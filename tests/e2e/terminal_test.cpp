@@ -139,10 +139,10 @@ TEST(Terminal, CompletionsAndHistoryWritesLeaveNoDescriptorBehind) {
     }
     s.write("my file", "");
     keys += "cat my\t\x15";
-    std::string helpers = tansy_test::helpers_dir();
-    std::string input = helpers + "/parent_fds > before\n" + helpers + "/own_fds > lines\n" + keys +
-                        helpers + "/own_fds > completed\n" + helpers +
-                        "/parent_fds > after\nexit\n";
+    const std::string parent_fds = tansy_test::helper("parent_fds");
+    const std::string own_fds = tansy_test::helper("own_fds");
+    std::string input = parent_fds + " > before\n" + own_fds + " > lines\n" + keys + own_fds +
+                        " > completed\n" + parent_fds + " > after\nexit\n";
     // Each Ctrl-U redraws the prompt, which the driver may take for the next one: the
     // session ends with exit, which reaches the shell whenever it is sent.
     Result r = s.run(input, at_terminal(s));
