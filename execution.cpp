@@ -25,7 +25,6 @@
 #include "input/reader.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
-#include "process/program_end.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 
@@ -33,6 +32,10 @@ namespace {
 
 // The status a child ends with when its program cannot be started.
 constexpr int start_failed_status = 126;
+
+// The runner's interface carries no context from start-up to the programs it waits for, so
+// the hook the terminal layer registers lives in this one instance.
+ox::program_end_hook program_end = nullptr;
 
 // The builtins in the order in which the command word is compared with them.
 constexpr ox::builtin builtin_table[] = {
@@ -57,6 +60,10 @@ namespace ox {
 
 std::span<const builtin> builtins() {
     return builtin_table;
+}
+
+void on_program_end(program_end_hook hook) {
+    program_end = hook;
 }
 
 } // namespace ox
@@ -143,15 +150,16 @@ static int ox_own_cmd(t_list **env, t_cmd *cmd) {
 }
 
 // Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
-// be waited for. At a terminal, a program that ended is followed by what the terminal must
-// see of its end.
+// be waited for. A program that ended is followed by the hook registered for it, if any
+// (at a terminal, what the terminal must see of its end).
 static int wait_status(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 1;
     }
-    ox::program_ended(status);
+    if (program_end != nullptr)
+        program_end(status);
     return status;
 }
 

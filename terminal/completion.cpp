@@ -17,6 +17,7 @@
 
 #include "env.h"
 #include "execution.h"
+#include "support/shell_syntax.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
 #include "terminal/completion.h"
@@ -25,12 +26,10 @@
 
 namespace {
 
+namespace syntax = ox::syntax;
+
 // The completer whose lifetime readline's completion hooks are installed for.
 ox::completer *installed = nullptr;
-
-constexpr bool ends_word(char c) {
-    return c == ' ' || c == '<' || c == '>' || c == '|';
-}
 
 // Where the word before the cursor begins, and whether it stands where a command word
 // goes: first after the start of the line or a bar, redirections and their files aside.
@@ -45,16 +44,16 @@ word_place place_of(std::string_view line) {
     int state = OX_NO_QUOTE;
     for (size_t i = 0; i < line.size(); i++) {
         char c = line[i];
-        if (state == OX_NO_QUOTE && ends_word(c)) {
+        if (state == OX_NO_QUOTE && syntax::ends_word(c)) {
             if (i > at.start) {
                 if (target)
                     target = false;
                 else
                     at.command = false;
             }
-            if (c == '|')
+            if (c == syntax::bar)
                 at.command = true;
-            target = c == '<' || c == '>' || (target && c == ' ');
+            target = syntax::is_redirect(c) || (target && c == syntax::blank);
             at.start = i + 1;
         }
         state = ox::quote_after(state, c);
@@ -63,6 +62,11 @@ word_place place_of(std::string_view line) {
     return at;
 }
 
+// What ends the name of a reference being typed, or would open a quote in it; a word
+// holds no operator, being cut at them.
+constexpr char name_stops[] = {
+    syntax::blank, syntax::dollar, syntax::double_quote, syntax::single_quote, '/', '\0'};
+
 // The index of the $ whose name the word ends in, or npos: the word's last $ outside
 // single quotes, when nothing after it ends a name or would open a quote. A '/' after it
 // starts a path under the variable's value, which completes as a file name.
@@ -70,18 +74,18 @@ size_t open_reference(std::string_view word) {
     size_t at = std::string_view::npos;
     int state = OX_NO_QUOTE;
     for (size_t i = 0; i < word.size(); i++) {
-        if (word[i] == '$' && state != OX_SINGLE_QUOTE)
+        if (word[i] == syntax::dollar && state != OX_SINGLE_QUOTE)
             at = i;
         state = ox::quote_after(state, word[i]);
     }
-    if (at == std::string_view::npos || word.find_first_of(" $\"'/", at + 1) != word.npos)
+    if (at == std::string_view::npos || word.find_first_of(name_stops, at + 1) != word.npos)
         return std::string_view::npos;
     return at;
 }
 
 // A variable that a reference can name as it stands, inside double quotes or not.
 bool nameable(const char *key) {
-    return key[0] != '\0' && std::strpbrk(key, " $\"'<>|") == nullptr;
+    return key[0] != '\0' && std::strpbrk(key, syntax::specials) == nullptr;
 }
 
 bool add_variables(t_list **env, std::string_view prefix, ox::text_list &names) {
@@ -273,7 +277,7 @@ completer::completer(t_list **env) : env_(env) {
     rl_attempted_completion_function = attempt;
     rl_completion_word_break_hook = word_break;
     rl_completion_display_matches_hook = display;
-    rl_completer_word_break_characters = " <>|";
+    rl_completer_word_break_characters = syntax::word_breaks;
     rl_completer_quote_characters = nullptr;
     // The matches come sorted by name; sorted again as quoted words, they would no longer
     // line up with the names that the list shows.
