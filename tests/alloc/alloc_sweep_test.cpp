@@ -134,7 +134,8 @@ std::vector<std::string> symbolize(const std::vector<std::string> &frames) {
     if (auto it = cache.find(frames); it != cache.end())
         return it->second;
     std::vector<std::string> names;
-    std::string cmd = std::string(ADDR2LINE) + " -f -i -C -e " + tansy_test::tansy_path();
+    std::string cmd = tansy_test::shell_word(ADDR2LINE) + " -f -i -C -e " +
+                      tansy_test::shell_word(tansy_test::tansy_path());
     for (const auto &f : frames)
         cmd += " " + f;
     if (FILE *p = popen(cmd.c_str(), "r")) {

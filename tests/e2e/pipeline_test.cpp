@@ -115,12 +115,13 @@ TEST(PipelineRefusal, ProgramsStartWithTheDefaultFileSizeAction) {
 TEST(PipelineRefusal, SmallAndFullFileSystems) {
     Sandbox s;
     std::string dir = s.path("tmp");
-    std::string probe = "mkdir -p '" + dir + "' && unshare -m -- sh -c 'mount -t tmpfs -o " +
-                        "size=1m tmpfs \"" + dir + "\"' 2>/dev/null";
+    const std::string mount_tmpfs =
+        "mount -t tmpfs -o size=1m tmpfs " + tansy_test::shell_word(dir);
+    std::string probe = "mkdir -p " + tansy_test::shell_word(dir) + " && unshare -m -- sh -c " +
+                        tansy_test::shell_word(mount_tmpfs) + " 2>/dev/null";
     if (std::system(probe.c_str()) != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    std::string mount =
-        "mount -t tmpfs -o size=1m tmpfs \"" + dir + "\" && cd \"" + s.dir() + "\" && ";
+    std::string mount = mount_tmpfs + " && cd " + tansy_test::shell_word(s.dir()) + " && ";
     Options small =
         with({"TMPDIR=" + dir}, {"unshare", "-m", "--", "sh", "-c", mount + "exec \"$0\""});
     const std::vector<Typed> half = {{"yes | head -1", "y\n"}};
@@ -128,9 +129,10 @@ TEST(PipelineRefusal, SmallAndFullFileSystems) {
     EXPECT_EQ(r.out, transcript(s, half));
     EXPECT_EQ(r.err, "tansy: yes: output cut at 524288 bytes (half the free space)\n");
 
-    Options full = with({"TMPDIR=" + dir},
-                        {"unshare", "-m", "--", "sh", "-c",
-                         mount + "head -c 1048576 /dev/zero > \"" + dir + "/fill\"; exec \"$0\""});
+    Options full =
+        with({"TMPDIR=" + dir}, {"unshare", "-m", "--", "sh", "-c",
+                                 mount + "head -c 1048576 /dev/zero > " +
+                                     tansy_test::shell_word(dir + "/fill") + "; exec \"$0\""});
     const std::vector<Typed> none = {{"echo hello | cat", ""}, {"seq 100 | wc -l", "0\n"}};
     r = type(s, none, full);
     EXPECT_EQ(r.out, transcript(s, none));

@@ -60,8 +60,9 @@ TEST(Shell, RemovedWorkingDirectoryEndsTheShell) {
     ASSERT_EQ(mkdir(s.path("gone").c_str(), 0755), 0);
     Options o;
     o.cwd = s.path("gone");
-    auto r = s.run("/bin/rmdir " + s.path("gone") + "\necho never\n", o);
-    EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir " + s.path("gone") + "\n");
+    const std::string rmdir = "/bin/rmdir " + tansy_test::shell_word(s.path("gone"));
+    auto r = s.run(rmdir + "\necho never\n", o);
+    EXPECT_EQ(r.out, s.path("gone") + "$ " + rmdir + "\n");
     EXPECT_EQ(r.err, "Error getcwd\n");
     EXPECT_EQ(r.status, 1);
 }
