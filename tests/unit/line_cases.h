@@ -90,6 +90,106 @@ inline void PrintTo(const verdict &v, std::ostream *os) {
     *os << v.result << " [" << v.err << ']';
 }
 
+// Lines from the worked cases of each stage: spacing, quotes of both kinds, unclosed
+// quotes, operator runs at both ends, references next to quotes and to each other.
+inline const std::vector<std::string> &fixed_lines() {
+    static const std::vector<std::string> lines = {
+        "",
+        " ",
+        "   ",
+        "ls|wc",
+        "cat<<EOF",
+        "echo a>>b",
+        "ls|wc>>out",
+        "echo \"a|b\"",
+        "echo '>'",
+        "echo \"hello\">file",
+        "echo 'a   b'  |  cat",
+        "|ls",
+        ">>out",
+        "<in cat",
+        "cat <in>out",
+        "a<>b",
+        "a|||b",
+        "<<<a",
+        "ls >",
+        "ls >>",
+        "   ls   -l   ",
+        "echo 'abc",
+        "echo \"abc",
+        "ls\t|wc",
+        "a>>b>>c",
+        "''|''",
+        "|",
+        ">",
+        "||",
+        "<<",
+        "  x  ",
+        ">'f'",
+        "'a'|x",
+        "x\"'\"|'\"'y",
+        "echo \"$HOME\" '$HOME' $USER$HOME a$X $ $? \"$?x\" $HOME/bin",
+        "\"$USER\"'$HOME'",
+        "$Q$USER",
+        "$Q\"x\"$USER",
+        "\"$Q $USER\"",
+        "$V",
+        "$$$",
+        "$\"x\"",
+        "\"'$USER'\"",
+        "'\"$USER\"'",
+        "\"a'\"'b'",
+        "''a''",
+        "'a\"b\"",
+        "a\"b\"c'd'",
+        "ls | > out",
+        "echo '| |'",
+        "cat <<< x",
+        "echo a >>> b",
+        "echo \">>>\"",
+        "cat < > x",
+        "| \"abc",
+        "echo a | echo $B",
+        "ls -l | \"$HOME\" | x",
+        "a |   | b",
+        "echo $X a",
+        "echo \"a | b\"",
+        "echo 'x  y'  z",
+        ">|<",
+        "a|",
+        "a||",
+        "|a|",
+        "$a$1$a1$aa$2$a?$?$9",
+        "\"$aa\"$a'$a'",
+        "$2 x $a",
+    };
+    return lines;
+}
+
+// Lines over the characters that matter to the stages, mostly short, some a few hundred
+// characters long; seeded, so that a failure names a line that can be replayed.
+inline std::vector<std::string> generated_lines(unsigned seed, size_t count) {
+    static constexpr std::string_view alphabet = "aa  \t<>|'\"$?=0123456789";
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < count; n++) {
+        size_t length = n % 10 == 0 ? rng() % 301 : rng() % 41;
+        std::string line(length, ' ');
+        for (char &c : line)
+            c = alphabet[rng() % alphabet.size()];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The worked lines and 3000 generated ones.
+inline std::vector<std::string> all_lines(unsigned seed) {
+    std::vector<std::string> lines = fixed_lines();
+    for (std::string &line : generated_lines(seed, 3000))
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace line_cases
 
 namespace stepwise {

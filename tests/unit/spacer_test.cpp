@@ -98,7 +98,12 @@ TEST(Normalizer, NullLine) {
 }
 
 TEST(Normalizer, MatchesStepByStepReference) {
-    for (const std::string &raw : random_texts("ab   |<>'\"\t", 7, 24, 20000))
+    // Short texts over the normalizer's own characters, then the lines that every line
+    // stage is held to: the worked ones, and generated ones up to a few hundred long.
+    std::vector<std::string> lines = random_texts("ab   |<>'\"\t", 7, 24, 20000);
+    for (std::string &line : all_lines(11))
+        lines.push_back(std::move(line));
+    for (const std::string &raw : lines)
         ASSERT_EQ(normalize(raw), stepwise::normalizer(raw)) << '[' << raw << ']';
 }
 
