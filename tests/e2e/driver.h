@@ -82,6 +82,9 @@ class Sandbox {
 // status or the signal that ended it.
 void reap(pid_t pid, Result &r);
 
+// How many times what occurs in text, overlapping occurrences included.
+std::size_t count(const std::string &text, const std::string &what);
+
 // Directory of the test helper programs (argument printers and the like).
 std::string helpers_dir();
 // Path of the built shell.

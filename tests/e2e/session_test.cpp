@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::at_terminal;
+using tansy_test::count;
 using tansy_test::Options;
+using tansy_test::pasting;
 using tansy_test::Result;
 using tansy_test::Sandbox;
 
@@ -24,36 +28,16 @@ namespace fs = std::filesystem;
 
 constexpr const char *kBracketsOn = "\x1b[?2004h";
 
-// A terminal run with an inputrc of the given text, whose history file stays in the sandbox.
-// A dumb terminal gets no escape sequences, which keeps its transcript plain.
-Options at_terminal(const Sandbox &s, const std::string &inputrc = "",
-                    const std::string &term = "xterm") {
-    Options o;
-    o.terminal = true;
-    s.write("session.inputrc", inputrc);
-    o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state"),
-             "INPUTRC=" + s.path("session.inputrc"), "TERM=" + term};
-    o.timeout_ms = 10000;
-    return o;
-}
-
-// The same, with text pasted at the first prompt.
-Options pasting(const Sandbox &s, const std::string &text) {
-    Options o = at_terminal(s);
-    o.pasted = text;
-    return o;
-}
-
 std::string history_of(const Sandbox &s) {
     return s.read("state/tansy/history");
 }
 
 TEST(Paste, BracketedPasteIsOnUnlessTheInputrcTurnsItOff) {
     Sandbox s;
-    Result on = s.run("\x04", at_terminal(s));
+    Result on = s.run("\x04", at_terminal(s, "", "xterm"));
     EXPECT_NE(on.out.find(kBracketsOn), std::string::npos) << on.out;
     // The default is set before the inputrc is read, so the inputrc has the last word.
-    Result off = s.run("\x04", at_terminal(s, "set enable-bracketed-paste off\n"));
+    Result off = s.run("\x04", at_terminal(s, "set enable-bracketed-paste off\n", "xterm"));
     EXPECT_EQ(off.out.find(kBracketsOn), std::string::npos) << off.out;
     EXPECT_EQ(off.status, 1) << off.out;
 }
@@ -120,17 +104,10 @@ TEST(Paste, ATabTypedByHandStillCompletes) {
     Sandbox s;
     fs::create_directories(s.path("bin"));
     s.write("bin/tansyzqprobe", "#!/bin/sh\necho ran \"$@\"\n", 0755);
-    Result r = s.run("tansyzq\tone\n\x04", at_terminal(s));
+    Result r = s.run("tansyzq\tone\n\x04", at_terminal(s, "", "xterm"));
     EXPECT_NE(r.out.find(kBracketsOn), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ran one\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "tansyzqprobe one\n");
-}
-
-size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {
@@ -143,7 +120,7 @@ TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {
                      "sh -c 'stty intr ^C raw -echo; kill -KILL $$'\n"
                      "echo seen\n"
                      "stty -a\n\x04",
-                     at_terminal(s, "", "dumb"));
+                     at_terminal(s));
     EXPECT_EQ(count(r.out, "intr = ^G;"), 2u) << r.out;
     EXPECT_NE(r.out.find("$$'\r\nKilled\r\n" + s.prompt()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(s.prompt() + "echo seen\r\nseen \r\n"), std::string::npos) << r.out;
@@ -199,7 +176,7 @@ TEST_P(ProgramEnd, ASignalIsNamedAtTheTerminal) {
     if (!shown.empty())
         shown += "\r\n";
     std::string line = std::string("sh -c '") + c.script + "'";
-    Result r = s.run(line + "\n\x04", at_terminal(s, "", "dumb"));
+    Result r = s.run(line + "\n\x04", at_terminal(s));
     EXPECT_NE(r.out.find(s.prompt() + line + "\r\n" + shown + s.prompt()), std::string::npos)
         << c.what << "\n"
         << r.out;
@@ -233,7 +210,7 @@ TEST(ProgramEndOffATerminal, NothingIsNamedThroughPipes) {
 
 TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardErrorIsAFile) {
     Sandbox s;
-    Options o = at_terminal(s, "", "dumb");
+    Options o = at_terminal(s);
     o.launcher = {"/bin/sh", "-c", "exec \"$0\" 2>errors"};
     Result r = s.run(every_ending() + "\x04", o);
     EXPECT_EQ(s.read("errors"), "");
@@ -244,7 +221,7 @@ TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardErrorIsAFile) {
 TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardInputIsAPipe) {
     // The terminal is standard error still; the shell reads what cat passes on from it.
     Sandbox s;
-    Options o = at_terminal(s, "", "dumb");
+    Options o = at_terminal(s);
     o.launcher = {"/bin/sh", "-c", "cat | \"$0\""};
     Result r = s.run(every_ending() + "\x04", o);
     EXPECT_NE(r.out.find(s.prompt() + "sh -c 'exit 3'"), std::string::npos) << r.out;

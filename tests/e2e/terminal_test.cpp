@@ -8,9 +8,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::at_terminal;
+using tansy_test::count;
 using tansy_test::Options;
+using tansy_test::pasting;
 using tansy_test::Result;
 using tansy_test::Sandbox;
 
@@ -18,20 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A terminal run whose history file, if any, stays in the sandbox.
-Options at_terminal(const Sandbox &s) {
-    Options o;
-    o.terminal = true;
-    o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state")};
-    return o;
-}
-
-size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+// An inputrc for a terminal that sends a paste as keys, without the bracketed-paste marks.
+constexpr const char *kUnbracketed = "set enable-bracketed-paste off\n";
 
 mode_t mode_of(const std::string &path) {
     struct stat st {};
@@ -314,8 +306,7 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     // sandbox lies: a prompt that filled the row would end in a wrap, not in "$ ", and the
     // next line would never be typed.
     Sandbox s;
-    Options o = at_terminal(s);
-    o.env.push_back("TERM=xterm");
+    Options o = at_terminal(s, kUnbracketed, "xterm");
     o.cwd = "/";
     std::string word(100, 'x');
     // The session ends with exit, not Ctrl-D: the line redrawn after Ctrl-A ends in the
@@ -332,24 +323,12 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
-// Pasting at a terminal that sends the paste as keys, without the bracketed-paste marks,
-// because the inputrc turns that mode off.
-Options pasting(const Sandbox &s, const std::string &text) {
-    Options o = at_terminal(s);
-    s.write("unbracketed.inputrc", "set enable-bracketed-paste off\n");
-    o.env.push_back("INPUTRC=" + s.path("unbracketed.inputrc"));
-    o.env.push_back("TERM=xterm");
-    o.pasted = text;
-    o.timeout_ms = 5000;
-    return o;
-}
-
 // The keys that follow a paste go with it: typed while a line runs, they would meet the
 // terminal between two prompts, where Ctrl-D is not a key.
 TEST(Terminal, PastedLinesRunOneByOne) {
     Sandbox s;
     // Two steps up recall the first pasted line: each went into the history on its own.
-    Result r = s.run("", pasting(s, "echo one\necho two\n\x1b[A\x1b[A\nexit\n"));
+    Result r = s.run("", pasting(s, "echo one\necho two\n\x1b[A\x1b[A\nexit\n", kUnbracketed));
     EXPECT_EQ(count(r.out, "one \r\n"), 2u) << r.out;
     EXPECT_EQ(count(r.out, "two \r\n"), 1u) << r.out;
     EXPECT_EQ(s.read("state/tansy/history"), "echo one\necho two\necho one\nexit\n");
@@ -358,7 +337,7 @@ TEST(Terminal, PastedLinesRunOneByOne) {
 
 TEST(Terminal, PastedHereDocumentReadsItsBodyFromThePaste) {
     Sandbox s;
-    Result r = s.run("", pasting(s, "cat << E\nhello\nworld\nE\necho after\nexit\n"));
+    Result r = s.run("", pasting(s, "cat << E\nhello\nworld\nE\necho after\nexit\n", kUnbracketed));
     EXPECT_NE(r.out.find("hello\r\nworld\r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("after \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(s.read("state/tansy/history"), "cat << E\necho after\nexit\n");
@@ -366,12 +345,14 @@ TEST(Terminal, PastedHereDocumentReadsItsBodyFromThePaste) {
 }
 
 TEST(Terminal, InputrcCanTurnBracketedPasteBackOn) {
+    // The inputrc turns the mode off for every program, then on again for the shell by its
+    // name: the marks come only when the later line has the last word and the name is the
+    // shell's own.
     Sandbox s;
-    Options o = at_terminal(s);
-    s.write("paste.inputrc", "$if tansy\nset enable-bracketed-paste on\n$endif\n");
-    o.env.push_back("INPUTRC=" + s.path("paste.inputrc"));
-    o.env.push_back("TERM=xterm");
-    Result r = s.run("\x04", o);
+    Result r = s.run("\x04", at_terminal(s,
+                                         "set enable-bracketed-paste off\n"
+                                         "$if tansy\nset enable-bracketed-paste on\n$endif\n",
+                                         "xterm"));
     EXPECT_NE(r.out.find("\x1b[?2004h"), std::string::npos) << r.out;
 }
 
