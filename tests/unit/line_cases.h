@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -22,15 +23,21 @@
 
 #include "support/unique_text.h"
 #include "tansy.h"
+#include "text_helpers.h"
 
 namespace line_cases {
 
-// A heap copy of s in a block of exactly its size, terminator included, so that a read past
-// the terminator is caught by the sanitizer build.
-inline ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
+using tansy_test::exact;
+using tansy_test::table_of;
+
+// What the normalizer makes of raw, or nothing when it gives null; raw is only read.
+inline std::optional<std::string> normalize(const std::string &raw) {
+    ox::unique_text in = exact(raw);
+    ox::unique_text out(ox_normalizer(in.get()));
+    EXPECT_EQ(in.get(), raw) << "the raw line is only read";
+    if (!out)
+        return std::nullopt;
+    return std::string(out.get());
 }
 
 // Runs fn with standard error going into a temporary file, and returns what was written.
@@ -55,13 +62,6 @@ inline std::vector<std::string> random_texts(std::string_view alphabet, unsigned
             ch = alphabet[char_dist(rng)];
         out.push_back(s);
     }
-    return out;
-}
-
-inline std::vector<std::string> table_of(char **tab) {
-    std::vector<std::string> out;
-    for (size_t i = 0; tab[i]; i++)
-        out.emplace_back(tab[i]);
     return out;
 }
 

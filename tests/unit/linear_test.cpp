@@ -132,15 +132,6 @@ std::string repeat(std::string_view unit, size_t times) {
 
 // What the stages under test give, as plain values.
 
-std::optional<std::string> normalize(const std::string &raw) {
-    ox::unique_text in = exact(raw);
-    ox::unique_text out(ox_normalizer(in.get()));
-    EXPECT_EQ(in.get(), raw) << "the raw line is only read";
-    if (!out)
-        return std::nullopt;
-    return std::string(out.get());
-}
-
 std::optional<std::vector<std::string>> split(const std::string &text, char c) {
     ox::unique_text in = exact(text);
     ox::unique_tab tab(ox_split_quoted(in.get(), c));

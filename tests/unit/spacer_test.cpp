@@ -17,17 +17,6 @@ namespace {
 
 using namespace line_cases;
 
-std::string normalize(const std::string &raw) {
-    auto in = exact(raw);
-    ox::unique_text out(ox_normalizer(in.get()));
-    EXPECT_STREQ(in.get(), raw.c_str()) << "the raw line was changed";
-    if (!out) {
-        ADD_FAILURE() << "null for [" << raw << "]";
-        return {};
-    }
-    return out.get();
-}
-
 struct example {
     std::string raw;
     std::string working;

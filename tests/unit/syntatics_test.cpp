@@ -6,6 +6,7 @@
 // match on many generated lines. The long lines pass the normalizer first, as every typed line
 // does.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,9 +114,8 @@ TEST(SyntaxChecks, MatchesStepByStepReference) {
     std::vector<std::string> lines = random_texts("ab  |<<>>'\"", 11, 16, 3000);
     for (const std::string &raw : all_lines(12)) {
         lines.push_back(raw);
-        auto in = exact(raw);
-        if (ox::unique_text working{ox_normalizer(in.get())})
-            lines.emplace_back(working.get());
+        if (std::optional<std::string> working = normalize(raw))
+            lines.push_back(*working);
     }
     std::vector<verdict> got = checks(lines);
     ASSERT_EQ(got.size(), lines.size());
