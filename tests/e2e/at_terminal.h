@@ -15,9 +15,10 @@
 namespace tansy_test {
 
 // A run on a pseudo-terminal of type term, reading an inputrc that holds inputrc, with the
-// sandbox's bin/ first on PATH and the history file under the sandbox's state/.
-inline Options at_terminal(const Sandbox &s, const std::string &inputrc = "",
-                           const std::string &term = "dumb") {
+// sandbox's bin/ first on PATH and the history file under the sandbox's state/. Neither has
+// a default: terminal cases were first written against two conventions (a plain dumb
+// terminal, an xterm), and each case says which one it means.
+inline Options at_terminal(const Sandbox &s, const std::string &inputrc, const std::string &term) {
     Options o;
     o.terminal = true;
     s.write("session.inputrc", inputrc);
@@ -28,7 +29,7 @@ inline Options at_terminal(const Sandbox &s, const std::string &inputrc = "",
 
 // The same on an xterm, with text pasted at the first prompt: between the bracketed-paste
 // marks, unless inputrc turns them off and the paste comes as keys.
-inline Options pasting(const Sandbox &s, const std::string &text, const std::string &inputrc = "") {
+inline Options pasting(const Sandbox &s, const std::string &text, const std::string &inputrc) {
     Options o = at_terminal(s, inputrc, "xterm");
     o.pasted = text;
     return o;

@@ -47,7 +47,7 @@ TEST(Paste, NothingRunsBeforeEnter) {
     Sandbox s;
     Result r = s.run("\x15"
                      "echo kept\nexit\n",
-                     pasting(s, "echo one > ran\necho tw\to >> ran\n"));
+                     pasting(s, "echo one > ran\necho tw\to >> ran\n", ""));
     EXPECT_FALSE(s.exists("ran")) << r.out;
     EXPECT_NE(r.out.find("kept \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "echo kept\nexit\n");
@@ -59,13 +59,15 @@ TEST(Paste, EachLineRunsInTurnAsIfTyped) {
     // here-document takes its body from the lines after it, unexpanded and out of the
     // history, and the shell ends at exit with the last line unrun.
     Sandbox s;
-    Result r = s.run("\n", pasting(s, "echo 'a\tb' | wc -c\n"
-                                      "cat << E\n"
-                                      "body $HOME\n"
-                                      "E\n"
-                                      "echo last\n"
-                                      "exit\n"
-                                      "echo never"));
+    Result r = s.run("\n", pasting(s,
+                                   "echo 'a\tb' | wc -c\n"
+                                   "cat << E\n"
+                                   "body $HOME\n"
+                                   "E\n"
+                                   "echo last\n"
+                                   "exit\n"
+                                   "echo never",
+                                   ""));
     size_t count = r.out.find("\r5\r\n");
     size_t body = r.out.find("\rbody $HOME\r\n");
     size_t last = r.out.find("\rlast \r\n");
@@ -82,7 +84,7 @@ TEST(Paste, EachLineRunsInTurnAsIfTyped) {
 TEST(Paste, TabsAndEscapeSequencesStayText) {
     // Pressed as keys, the Tab would complete and ESC O P would be the F1 key.
     Sandbox s;
-    Result r = s.run("\n", pasting(s, "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit"));
+    Result r = s.run("\n", pasting(s, "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit", ""));
     EXPECT_NE(r.out.find("\r[a\tb]\r\n[\x1bOP]\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit\n");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -92,7 +94,7 @@ TEST(Paste, TheNewlineThatEndsAPasteStartsNoLine) {
     // Terminals paste line ends as carriage returns; readline takes them as newlines. The
     // exit typed last may be echoed by the terminal among the lines' output.
     Sandbox s;
-    Result r = s.run("\nexit\n", pasting(s, "echo one\recho two\r"));
+    Result r = s.run("\nexit\n", pasting(s, "echo one\recho two\r", ""));
     EXPECT_NE(r.out.find("one \r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("two \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("command not found"), std::string::npos) << r.out;
@@ -117,7 +119,7 @@ class PasteAccepted : public testing::TestWithParam<accepting_case> {};
 TEST_P(PasteAccepted, EachLineRunsOnItsOwn) {
     const accepting_case &c = GetParam();
     Sandbox s;
-    Options o = at_terminal(s, c.inputrc);
+    Options o = at_terminal(s, c.inputrc, "xterm");
     o.pasted = "echo one\necho two";
     Result r = s.run(std::string(c.keys) + "exit\n", o);
     EXPECT_NE(r.out.find("\rone \r\n"), std::string::npos) << c.what << "\n" << r.out;
@@ -144,7 +146,8 @@ TEST(Paste, CtrlOOnAPasteIntoARecalledLineRecallsTheNextLineAfterAll) {
     Sandbox s;
     fs::create_directories(s.path("state/tansy"));
     s.write("state/tansy/history", "echo old1\necho old2\n", 0600);
-    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n", at_terminal(s));
+    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n",
+                     at_terminal(s, "", "xterm"));
     size_t one = r.out.find("\rold1 one \r\n");
     size_t two = r.out.find("\rtwo \r\n");
     size_t old2 = r.out.find("\rold2 \r\n");
@@ -173,7 +176,7 @@ TEST(Paste, ANewlineTheUserInsertedCutsNothing) {
         Sandbox s;
         fs::create_directories(s.path("bin"));
         s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
-        Options o = at_terminal(s, "\"\\C-xn\": \"\\C-v\\C-j\"\n");
+        Options o = at_terminal(s, "\"\\C-xn\": \"\\C-v\\C-j\"\n", "xterm");
         o.pasted = c.pasted;
         std::string typed = *c.pasted ? "" : "echo a";
         Result r = s.run(typed + "\x18ntansyzqran\rexit\n", o);
@@ -203,7 +206,7 @@ TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {
                      "sh -c 'stty intr ^C raw -echo; kill -KILL $$'\n"
                      "echo seen\n"
                      "stty -a\n\x04",
-                     at_terminal(s));
+                     at_terminal(s, "", "dumb"));
     EXPECT_EQ(count(r.out, "intr = ^G;"), 2u) << r.out;
     EXPECT_NE(r.out.find("$$'\r\nKilled\r\n" + s.prompt()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(s.prompt() + "echo seen\r\nseen \r\n"), std::string::npos) << r.out;
@@ -269,7 +272,7 @@ TEST_P(ProgramEnd, ASignalIsNamedAtTheTerminal) {
     if (!shown.empty())
         shown += "\r\n";
     std::string line = std::string("sh -c '") + c.script + "'";
-    Result r = s.run(line + "\n\x04", at_terminal(s));
+    Result r = s.run(line + "\n\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find(s.prompt() + line + "\r\n" + shown + s.prompt()), std::string::npos)
         << c.what << "\n"
         << r.out;
@@ -303,7 +306,7 @@ TEST(ProgramEndOffATerminal, NothingIsNamedThroughPipes) {
 
 TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardErrorIsAFile) {
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.launcher = {"/bin/sh", "-c", "exec \"$0\" 2>errors"};
     Result r = s.run(every_ending() + "\x04", o);
     EXPECT_EQ(s.read("errors"), "");
@@ -314,7 +317,7 @@ TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardErrorIsAFile) {
 TEST(ProgramEndOffATerminal, NothingIsNamedWhenStandardInputIsAPipe) {
     // The terminal is standard error still; the shell reads what cat passes on from it.
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.launcher = {"/bin/sh", "-c", "cat | \"$0\""};
     Result r = s.run(every_ending() + "\x04", o);
     EXPECT_NE(r.out.find(s.prompt() + "sh -c 'exit 3'"), std::string::npos) << r.out;

@@ -126,7 +126,7 @@ TEST(Shell, ExitInsidePipelineDoesNotEnd) {
 
 TEST(Terminal, PromptAndEndOfFile) {
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("\x04", o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(s.prompt()), std::string::npos) << r.out;
@@ -134,7 +134,7 @@ TEST(Terminal, PromptAndEndOfFile) {
 
 TEST(Terminal, UpArrowRecallsThePreviousLine) {
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo recalled\n\x1b[A\n\x04", o);
     EXPECT_EQ(r.status, 1);
     size_t first = r.out.find("recalled \r\n");
@@ -147,7 +147,7 @@ TEST(Terminal, EditingARecalledLineKeepsTheOriginalInHistory) {
     // edited; the history still holds it as typed, so two steps up (past the edited line,
     // now the last entry) run the original.
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo one\necho two\n\x1b[A\x7fX\x1b[A\x1b[B\n\x1b[A\x1b[A\n\x04", o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count(r.out, "\ntwo \r\n"), 2u) << r.out;
@@ -157,7 +157,7 @@ TEST(Terminal, EditingARecalledLineKeepsTheOriginalInHistory) {
 TEST(Terminal, EmptyLinesAreRecordedInHistory) {
     // Up twice passes over the empty line typed last and reaches the echo before it.
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo once\n\n\x1b[A\x1b[A\n\x04", o);
     size_t first = r.out.find("once \r\n");
     ASSERT_NE(first, std::string::npos) << r.out;
@@ -167,7 +167,7 @@ TEST(Terminal, EmptyLinesAreRecordedInHistory) {
 TEST(Terminal, HereDocumentLinesStayOutOfHistory) {
     // Up at the prompt after a here-document recalls the command, not the document's lines.
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("cat << E\nhello\nE\n\x1b[A\nagain\n\x04\x04", o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("> hello"), std::string::npos) << r.out;

@@ -63,7 +63,7 @@ TEST_P(Completion, CompletedLineRunsAsMeant) {
     const completion_case &c = GetParam();
     Sandbox s;
     lay_out_completion(s);
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env.push_back("TANSYZQVAR=the value");
     if (c.from_elsewhere)
         o.cwd = s.path("elsewhere");
@@ -102,7 +102,7 @@ TEST(Terminal, CompletionUnderAVariableKeepsTheReference) {
     Sandbox s;
     lay_out_completion(s);
     s.write("first at home", "found under HOME\n");
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.cwd = s.path("elsewhere");
     Result r = s.run("cat $HOME/fi\t\n\x04", o);
     EXPECT_NE(r.out.find("\"$HOME\"/fi'rst at home' "), std::string::npos) << r.out;
@@ -115,7 +115,7 @@ TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
     Sandbox s;
     lay_out_completion(s);
     s.write("my other file", "");
-    Result r = s.run("cat my\t\t\t\x15\x04", at_terminal(s));
+    Result r = s.run("cat my\t\t\t\x15\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find("cat 'my "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my file.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my other file"), std::string::npos) << r.out;
@@ -138,7 +138,7 @@ TEST(Terminal, ANameWithANewlineIsNeverWrittenIntoTheLine) {
         lay_out_completion(s);
         s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
         s.write("report\ntansyzqran\nx", "");
-        Options o = at_terminal(s);
+        Options o = at_terminal(s, "", "dumb");
         o.env.push_back("ZQ\ntansyzqran\nx=value");
         Result r = s.run(std::string(c.keys) + "\x04", o);
         EXPECT_FALSE(s.exists("ran")) << c.what << "\n" << r.out;
@@ -154,7 +154,7 @@ TEST(Terminal, AListShowsTheControlBytesOfANameEscaped) {
     lay_out_completion(s);
     s.write("report\nid\nx", "");
     s.write("rest\x1b[2J", "");
-    Result r = s.run("cat re\t\t\x15\x04", at_terminal(s));
+    Result r = s.run("cat re\t\t\x15\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find("report^Jid^Jx"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("rest^[[2J"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("report\n"), std::string::npos) << r.out;
@@ -182,7 +182,7 @@ TEST(Terminal, CompletionsAndHistoryWritesLeaveNoDescriptorBehind) {
                         "/parent_fds > after\nexit\n";
     // Each Ctrl-U redraws the prompt, which the driver may take for the next one: the
     // session ends with exit, which reaches the shell whenever it is sent.
-    Result r = s.run(input, at_terminal(s));
+    Result r = s.run(input, at_terminal(s, "", "dumb"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(s.read("before"), "");
     EXPECT_EQ(s.read("after"), s.read("before"));
@@ -209,7 +209,7 @@ class HistoryFile : public testing::TestWithParam<history_case> {};
 TEST_P(HistoryFile, LinesGoWhereTheVariablesSay) {
     const history_case &c = GetParam();
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env = {"PATH=/usr/bin:/bin"};
     for (const auto &e : c.env)
         o.env.push_back(e.substr(0, e.find('=') + 1) + s.path(e.substr(e.find('=') + 1)));
@@ -252,7 +252,7 @@ TEST(Terminal, ARelativeHistoryFileStaysWhereTheShellStarted) {
     // The file is named from the directory the shell starts in; a cd later moves nothing.
     Sandbox s;
     fs::create_directories(s.path("elsewhere"));
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env.push_back("TANSY_HISTFILE=relative_history");
     Result r = s.run("cd elsewhere\necho moved\n\x04", o);
     EXPECT_EQ(r.status, 1) << r.out;
@@ -263,7 +263,7 @@ TEST(Terminal, ARelativeHistoryFileStaysWhereTheShellStarted) {
 
 TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     Result first = s.run("echo from before\n\x03", o);
     EXPECT_EQ(first.signal, SIGINT) << first.out;
     EXPECT_EQ(s.read("state/tansy/history"), "echo from before\n");
@@ -282,7 +282,7 @@ TEST(Terminal, HistoryFileKeepsItsLastTenThousandLines) {
         old += "echo " + std::to_string(i) + "\n";
     s.write("state/tansy/history", old, 0600);
     // Up recalls the newest old line, which runs again.
-    Result r = s.run("\x1b[A\n\x04", at_terminal(s));
+    Result r = s.run("\x1b[A\n\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find("10005 \r\n"), std::string::npos) << r.out;
     std::string kept = s.read("state/tansy/history");
     EXPECT_EQ(count(kept, "\n"), 10001u);
@@ -326,7 +326,7 @@ TEST_P(UnkeptHistory, OneWarningAndTheShellGoesOn) {
     Sandbox s;
     if (c.directory_at_start)
         fs::create_directories(s.path("state/tansy/history"));
-    Result r = s.run(c.lines + "echo one\necho two\n\x04", at_terminal(s));
+    Result r = s.run(c.lines + "echo one\necho two\n\x04", at_terminal(s, "", "dumb"));
     std::string warning = "tansy: history file " + s.path("state/tansy/history") + ": ";
     EXPECT_EQ(count(r.out, "tansy: history file "), 1u) << c.what << "\n" << r.out;
     EXPECT_NE(r.out.find(warning + c.cause + "\r\n"), std::string::npos) << r.out;
