@@ -63,8 +63,9 @@ TEST(Shell, RemovedWorkingDirectoryEndsTheShell) {
     ASSERT_EQ(mkdir(s.path("gone").c_str(), 0755), 0);
     Options o;
     o.cwd = s.path("gone");
-    auto r = s.run("/bin/rmdir " + s.path("gone") + "\necho never\n", o);
-    EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir " + s.path("gone") + "\n");
+    // Named from inside, so that no blank of the sandbox's path splits the word.
+    auto r = s.run("/bin/rmdir ../gone\necho never\n", o);
+    EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir ../gone\n");
     EXPECT_EQ(r.err, "Error getcwd\n");
     EXPECT_EQ(r.status, 1);
 }
