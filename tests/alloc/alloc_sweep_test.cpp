@@ -218,13 +218,6 @@ Expect expected(const Report &r, const std::vector<std::string> &stack) {
     return Expect::Message;
 }
 
-size_t occurrences(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // The output lines of each probe run, in order.
 std::vector<std::string> probes(const std::string &out) {
     std::vector<std::string> blocks;
@@ -298,7 +291,7 @@ class AllocSweep : public testing::TestWithParam<Case> {
 
 // Everything that must hold after a run whose shell went on past the line.
 void check_went_on(const Outcome &r, std::ostringstream &why) {
-    if (occurrences(r.result.out, "\nMARK \n") != 1)
+    if (tansy_test::count(r.result.out, "\nMARK \n") != 1)
         why << "the next line did not run; ";
     auto p = probes(r.result.out);
     if (p.size() != 2)
@@ -352,12 +345,12 @@ TEST_P(AllocSweep, EveryAllocationOfTheLineMayFail) {
             why << "exit status " << r.result.status << "; ";
         if (!r.report.failed)
             why << "allocation " << n << " of the line never happened; ";
-        size_t messages = occurrences(r.result.err, kMallocFailed);
+        size_t messages = tansy_test::count(r.result.err, kMallocFailed);
         bool silent = want == Expect::Silent || want == Expect::Unchanged;
         if (messages != (silent ? 0u : 1u))
             why << "\"tansy: malloc failed\" written " << messages << " time(s); ";
         if (want == Expect::EndsShell) {
-            if (occurrences(r.result.out, "\nMARK \n") != 0)
+            if (tansy_test::count(r.result.out, "\nMARK \n") != 0)
                 why << "the shell went on without a prompt; ";
         } else {
             check_went_on(r, why);

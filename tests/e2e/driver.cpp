@@ -398,6 +398,13 @@ Result Sandbox::run(const std::string &input, const Options &opts) const {
     return run_terminal(input, term, cwd);
 }
 
+std::size_t count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 std::string Sandbox::echoed(const std::vector<std::string> &lines) const {
     std::string out;
     for (const auto &l : lines)

@@ -87,6 +87,9 @@ class Sandbox {
 // status or the signal that ended it.
 void reap(pid_t pid, Result &r);
 
+// How many times what occurs in text, overlapping occurrences included.
+std::size_t count(const std::string &text, const std::string &what);
+
 // Directory of the test helper programs (argument printers and the like).
 std::string helpers_dir();
 // A path written as one word of the shell, to type into a line: in single quotes, since the
