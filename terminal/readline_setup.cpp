@@ -12,8 +12,9 @@
 // inputrc is read (a user's inputrc is for typing), and every byte but the newline inserts
 // itself (Tab, ESC, control bytes, CR), so no completion, editing, history or paste command
 // runs from a file or a pipe, and none of readline's faults behind those keys is reached.
-// The lines still go into the history. Either way the history in memory keeps the history
-// file's limit of lines, and a screen too narrow for readline's layout is never laid out.
+// The lines still go into the history. Either way the history in memory keeps at most the
+// history file's limit of lines, and a screen too narrow for readline's layout is never laid
+// out.
 #include <initializer_list>
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -36,6 +37,11 @@ namespace {
 // by a third of the width, and a character as wide as the row sends its redisplay past the
 // end of its buffers. Narrower screens are laid out as this wide.
 constexpr int min_columns = 8;
+
+// Off a terminal the history in memory is cut by this many lines once it holds the history
+// file's limit: readline's own bound moves every entry for each line once the history is
+// full, a third of a line's time, where a cut moves them once in this many lines.
+constexpr int history_trim = 1000;
 
 // The key map off a terminal: each byte inserts itself, and the newline ends the line.
 Keymap text_keymap() {
@@ -126,9 +132,17 @@ bool setup_readline(text_reader reader) {
         for_typing();
     else
         for_text(reader);
-    stifle_history(history_kept_lines);
+    if (at_terminal)
+        stifle_history(history_kept_lines);
     screen_size_before_prompt(false);
     return at_terminal;
+}
+
+void history_line_added(bool at_terminal) {
+    if (!at_terminal && history_length >= history_kept_lines) {
+        stifle_history(history_kept_lines - history_trim);
+        unstifle_history();
+    }
 }
 
 void screen_size_before_prompt(bool at_terminal) {

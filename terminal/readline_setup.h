@@ -21,6 +21,10 @@ bool setup_readline(text_reader reader);
 // too narrow for readline's layout is taken as the narrowest it can lay out.
 void screen_size_before_prompt(bool at_terminal);
 
+// After each line the read loop adds to readline's history: the history in memory is kept
+// to the history file's limit of lines.
+void history_line_added(bool at_terminal);
+
 } // namespace ox
 
 #endif

@@ -29,6 +29,7 @@ void terminal_session::before_prompt() {
 }
 
 void terminal_session::line_read() {
+    history_line_added(on_);
     history_.append_last();
 }
 
