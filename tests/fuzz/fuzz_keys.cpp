@@ -156,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             return 0;
         }
         add_history(line);
+        ox::history_line_added(false);
         std::size_t end = rest.find('\n');
         std::string want;
         for (char c : rest.substr(0, end))
