@@ -195,13 +195,6 @@ bool rewrite(ox::byte_buffer &b, std::string_view line, std::size_t start, std::
     return ok && move(b, at[end > start ? end - 1 : start], cursor);
 }
 
-bool blank(std::string_view line) {
-    for (char c : line)
-        if (c != ' ')
-            return false;
-    return true;
-}
-
 const char *history_line(void *, std::size_t age) {
     HIST_ENTRY **list = history_list();
     if (list == nullptr || age >= static_cast<std::size_t>(history_length))
@@ -288,9 +281,9 @@ bool draw_suggestion(std::string_view rest, ox::cell cursor, int width) {
 
 // After a typed character, or text taken from a suggestion: a deletion, a kill or a motion
 // shows none, else it would offer again what was just deleted.
-bool wants_suggestion(std::string_view line, bool typed) {
-    return d.suggest && !d.slow && typed && rl_point == rl_end && !blank(line) &&
-           !rl_mark_active_p() && !(rl_editing_mode == 0 && rl_get_keymap() == vi_movement_keymap);
+bool wants_suggestion(bool typed) {
+    return d.suggest && !d.slow && typed && rl_point == rl_end && !rl_mark_active_p() &&
+           !(rl_editing_mode == 0 && rl_get_keymap() == vi_movement_keymap);
 }
 
 // readline is between keys, with the line shown as it stands.
@@ -331,7 +324,7 @@ bool plan() {
         return true;
     if (d.style.colour && !paint_words(line, cursor))
         return false;
-    if (wants_suggestion(line, typed)) {
+    if (wants_suggestion(typed)) {
         ox::history_lines history{static_cast<std::size_t>(history_length), history_line, nullptr};
         d.age = d.finder.find(line, history, {runs_now, nullptr});
         d.shown_from = line.size();

@@ -7,7 +7,7 @@
 // not cost a scan of a long history, so the scan goes on from where the last one stopped
 // while the typed text grows, and looks at no more than the newest kSuggestionLines lines.
 // A line that holds a control character is never suggested: it could not be shown as it
-// stands.
+// stands, and nothing is suggested for a line of blanks alone.
 #include <cstring>
 #include <sys/stat.h>
 
@@ -28,6 +28,13 @@ bool has_control(std::string_view line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return true;
     return false;
+}
+
+bool blank(std::string_view text) {
+    for (char c : text)
+        if (c != ' ')
+            return false;
+    return true;
 }
 
 bool goes_on_from(const char *line, std::string_view typed) {
@@ -61,6 +68,8 @@ long suggestion_finder::find(std::string_view typed, const history_lines &histor
         restart();
         return -1;
     }
+    if (blank(typed))
+        return -1;
     std::size_t limit = history.count < kSuggestionLines ? history.count : kSuggestionLines;
     // The line found last is looked at again: it may still go on from the longer text.
     std::size_t age = found_ >= 0 ? static_cast<std::size_t>(found_) : next_;

@@ -27,7 +27,8 @@ struct line_test {
 // The lines looked at for one suggestion: a longer history costs more than a key may.
 constexpr std::size_t kSuggestionLines = 10000;
 
-// Finds the newest history line that begins with the typed text, byte for byte, goes on
+// Finds, for a typed text that is not all blanks, the newest history line that begins with
+// the typed text, byte for byte, goes on
 // past it, holds no control character and passes the test. The search goes on from where
 // the last one stopped while each typed text extends the last: the lines it passed over
 // cannot begin with the longer text, or were turned down.
