@@ -6,15 +6,17 @@
 // in a child. Between two commands the output of the first waits in a spool, an unnamed
 // temporary file, because the reader does not exist yet while the writer runs: a pipe
 // would block the writer for ever once its buffer filled. A builtin writes into the spool
-// itself; a program writes into a pipe that the shell empties into the spool while it runs
-// (relay.cpp), so that a spool which takes no more cuts the program off as a reader that
-// quits would. Every descriptor a command used is closed as soon as it ends, and its result
-// goes into the variable "?" as decimal text.
+// itself, and what it wrote past the spool's limit is cut once it is done; a program writes
+// into a pipe that the shell empties into the spool while it runs (relay.cpp), so that a
+// spool which takes no more cuts the program off as a reader that quits would. Either cut
+// is told in the same line. Every descriptor a command used is closed as soon as it ends,
+// and its result goes into the variable "?" as decimal text.
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -25,7 +27,6 @@
 #include "input/reader.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
-#include "process/program_end.h"
 #include "support/unique_text.h"
 #include "tansy.h"
 
@@ -33,6 +34,10 @@ namespace {
 
 // The status a child ends with when its program cannot be started.
 constexpr int start_failed_status = 126;
+
+// The runner's interface carries no context from start-up to the programs it waits for, so
+// the hook the terminal layer registers lives in this one instance.
+ox::program_end_hook program_end = nullptr;
 
 // The builtins in the order in which the command word is compared with them.
 constexpr ox::builtin builtin_table[] = {
@@ -57,6 +62,10 @@ namespace ox {
 
 std::span<const builtin> builtins() {
     return builtin_table;
+}
+
+void on_program_end(program_end_hook hook) {
+    program_end = hook;
 }
 
 } // namespace ox
@@ -115,19 +124,31 @@ static char *ox_get_executable_path(const char *name, t_list **env) {
     return nullptr;
 }
 
-// Runs cmd when its word names a builtin and returns the builtin's result, after which
-// the record names no program any more; returns -1 when the word names no builtin.
-static int ox_own_cmd(t_list **env, t_cmd *cmd) {
+// The builtin that cmd's word names, or null.
+static const ox::builtin *ox_find_builtin(const t_cmd *cmd) {
     if (!cmd->executable)
-        return -1;
-    for (const ox::builtin &b : ox::builtins()) {
-        if (ox_strcmp(cmd->executable, b.word) == 0) {
-            int result = b.run(env, cmd);
-            cmd->executable = nullptr;
-            return result;
-        }
+        return nullptr;
+    for (const ox::builtin &b : ox::builtins())
+        if (ox_strcmp(cmd->executable, b.word) == 0)
+            return &b;
+    return nullptr;
+}
+
+// Runs the builtin b for cmd and returns its result, after which the record names no
+// program any more. A builtin writes into the spool of the next command itself, with the
+// same limit as a program's output: what it wrote past the limit is dropped, one line says
+// so, and the builtin fails as one whose reader quit. The limit is taken before it writes.
+static int ox_run_builtin(const ox::builtin &b, t_list **env, t_cmd *cmd, bool into_spool) {
+    std::optional<ox::spool_writer> spool;
+    if (into_spool && cmd->fd_out >= 0)
+        spool.emplace(cmd->fd_out);
+    int result = b.run(env, cmd);
+    cmd->executable = nullptr;
+    if (spool && !spool->take_written()) {
+        spool->report_cut(b.word);
+        result = 1;
     }
-    return -1;
+    return result;
 }
 
 // In the child: puts the command's descriptors in place and becomes the program. The child
@@ -142,16 +163,28 @@ static int ox_own_cmd(t_list **env, t_cmd *cmd) {
     _exit(start_failed_status);
 }
 
+// Takes O_NONBLOCK off the shell's standard input. A program shares that open file with the
+// shell and with every program started after it, so a flag it set and left would make the
+// next program that reads find nothing yet, give up, and leave its bytes to be read as
+// commands.
+static void clear_input_nonblocking() {
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        (void)fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 // Waits for the child pid through interruptions. Its raw wait status, or 1 when it cannot
-// be waited for. At a terminal, a program that ended is followed by what the terminal must
-// see of its end.
+// be waited for. A program that ended leaves the shell's input blocking, and is followed by
+// the hook registered for it, if any (at a terminal, what the terminal must see of its end).
 static int wait_status(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 1;
     }
-    ox::program_ended(status);
+    clear_input_nonblocking();
+    if (program_end != nullptr)
+        program_end(status);
     return status;
 }
 
@@ -240,9 +273,8 @@ static bool ox_record_result(int result, t_list **env) {
 // the spool for a next command writes through a relay pipe; nullopt after "tansy: pipe
 // failed" when that pipe cannot be made, which stops the line.
 static std::optional<int> ox_run_cmd(t_cmd *cmd, t_list **env, bool into_spool) {
-    int result = ox_own_cmd(env, cmd);
-    if (result != -1)
-        return result;
+    if (const ox::builtin *b = ox_find_builtin(cmd))
+        return ox_run_builtin(*b, env, cmd, into_spool);
     cmd->executable = ox_get_executable_path(cmd->executable, env);
     if (!cmd->executable)
         return -1;

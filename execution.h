@@ -1,7 +1,10 @@
-// execution.h - the runner's builtin table, for the code that must know the builtin words.
+// execution.h - the runner's builtin table and the hook it calls once a program has ended.
 //
 // The runner dispatches a command word through this table; completion offers the same
 // words, so a builtin added or renamed here is completed without a second list to keep.
+// What a terminal must see after a program (its modes back, a killed program named) belongs
+// to the terminal layer, above the stages; that layer registers it here at start-up, so the
+// runner calls up without including it.
 #ifndef TANSY_EXECUTION_H
 #define TANSY_EXECUTION_H
 
@@ -19,6 +22,13 @@ struct builtin {
 
 // The builtins, in the order in which the runner compares the command word with them.
 std::span<const builtin> builtins();
+
+// Called with the raw wait status of every program the runner has waited for.
+using program_end_hook = void (*)(int status);
+
+// Makes hook the one the runner calls after each program; until it is set, or after it is
+// set to nullptr, nothing is called. Set once at start-up, before the first line runs.
+void on_program_end(program_end_hook hook);
 
 } // namespace ox
 

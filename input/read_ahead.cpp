@@ -18,6 +18,7 @@
 
 #include "input/reader.h"
 #include "input/reader_parts.h"
+#include "support/shell_syntax.h"
 
 namespace ox::reader_parts {
 
@@ -94,8 +95,8 @@ void drop_block() {
 bool line_may_write() {
     if (ahead.refilled)
         return true;
-    return std::memchr(ahead.block + ahead.line_start, '>', ahead.pos - ahead.line_start) !=
-           nullptr;
+    return std::memchr(ahead.block + ahead.line_start, syntax::redirect_out,
+                       ahead.pos - ahead.line_start) != nullptr;
 }
 
 } // namespace

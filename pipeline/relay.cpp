@@ -14,13 +14,13 @@
 // Neither SPLICE_F_MOVE nor SPLICE_F_MORE measured any faster, so no flag is passed.
 // Where the spool's file system takes no data from a pipe, the bytes go through a buffer
 // with read and write instead; the buffer is page-aligned, since a copy into a misaligned
-// one costs the kernel markedly more on both sides.
+// one costs the kernel markedly more on both sides, and a smaller one on the stack stands in
+// when memory runs out, so that no output is lost for want of a buffer.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "liboxx/liboxx.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
 #include "support/unique_text.h"
@@ -35,6 +35,8 @@ constexpr int relay_pipe_size = 1 << 20;
 // What one read takes from the pipe at most when the bytes go through a buffer.
 constexpr size_t copy_chunk = 256 << 10;
 constexpr size_t page_size = 4096;
+// The buffer on the stack that stands in when the one above cannot be allocated.
+constexpr size_t fallback_chunk = 16 << 10;
 
 // A pipe whose both ends are close-on-exec, enlarged where the system allows. Its capacity,
 // or 0 when no pipe can be had.
@@ -87,11 +89,11 @@ ending splice_through(int from, relay_pipe &inner, size_t size, spool_writer &sp
     }
 }
 
-// Moves count bytes from `from` into the spool through buf, or up to the pipe's end when
-// count is SIZE_MAX. False once the spool stops.
-bool copy_through(int from, size_t count, char *buf, spool_writer &spool) {
+// Moves count bytes from `from` into the spool through buf, whose size is room, or up to the
+// pipe's end when count is SIZE_MAX. False once the spool stops.
+bool copy_through(int from, size_t count, char *buf, size_t room, spool_writer &spool) {
     while (count > 0) {
-        size_t most = count < copy_chunk ? count : copy_chunk;
+        size_t most = count < room ? count : room;
         ssize_t got = ::read(from, buf, wanted(spool, most));
         if (got < 0 && errno == EINTR)
             continue;
@@ -106,16 +108,23 @@ bool copy_through(int from, size_t count, char *buf, spool_writer &spool) {
 }
 
 // Moves the held bytes that wait in inner, then everything else that arrives on from,
-// through a buffer. False once the spool stops.
+// through buf of size room. False once the spool stops.
+bool copy_all(int from, relay_pipe &inner, size_t held, char *buf, size_t room,
+              spool_writer &spool) {
+    if (held > 0 && !copy_through(inner.read.get(), held, buf, room, spool))
+        return false;
+    return copy_through(from, SIZE_MAX, buf, room, spool);
+}
+
+// Moves the rest through a buffer. When the large one cannot be had, a small one on the
+// stack takes its place: the copy costs more calls then, but no byte is lost for want of
+// memory.
 bool copy_rest(int from, relay_pipe &inner, size_t held, spool_writer &spool) {
     unique_text buf(static_cast<char *>(std::aligned_alloc(page_size, copy_chunk)));
-    if (!buf) {
-        ox_eprintf("tansy: malloc failed\n");
-        return true;
-    }
-    if (held > 0 && !copy_through(inner.read.get(), held, buf.get(), spool))
-        return false;
-    return copy_through(from, SIZE_MAX, buf.get(), spool);
+    if (buf)
+        return copy_all(from, inner, held, buf.get(), copy_chunk, spool);
+    alignas(page_size) char small[fallback_chunk];
+    return copy_all(from, inner, held, small, sizeof small, spool);
 }
 
 } // namespace

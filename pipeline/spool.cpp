@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -207,6 +208,35 @@ spool_writer::pipe_take spool_writer::append_from_pipe(int pipe_fd, size_t count
         return pipe_take::stopped;
     }
     return pipe_take::taken;
+}
+
+// The bytes are in the file before they are counted, so the cut comes after them: a builtin's
+// output is whole in the shell's memory, so it can outgrow the limit only by its own size,
+// never run on and fill the disk. A write the file system refused has been reported by the
+// builtin already, and what it did take is counted here like any other.
+bool spool_writer::take_written() {
+    if (stopped_)
+        return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        error_ = errno;
+        stopped_ = true;
+        return false;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    if (size - kept_ <= room()) {
+        kept_ = size;
+        return true;
+    }
+    stopped_ = true;
+    if (::ftruncate(fd_, static_cast<off_t>(limit_)) != 0) {
+        // The file keeps all it took, and the line that reports the cut says why.
+        error_ = errno;
+        kept_ = size;
+        return false;
+    }
+    kept_ = limit_;
+    return false;
 }
 
 const char *spool_writer::cause() const {

@@ -58,6 +58,13 @@ class spool_writer {
     // for append to take.
     pipe_take append_from_pipe(int pipe_fd, size_t count);
 
+    // Takes as the spool's own what was written straight into its file since the last
+    // count, as a builtin writes its output itself, cut where the limit falls as append
+    // cuts: the bytes past the limit are dropped from the file. False, with the spool
+    // closed to further data, once the limit is passed (or the file cannot be measured or
+    // cut).
+    bool take_written();
+
     bool open() const { return !stopped_; }
     // The bytes the spool takes before its limit, none once it has stopped.
     size_t room() const { return stopped_ ? 0 : limit_ - kept_; }

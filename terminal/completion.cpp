@@ -9,6 +9,10 @@
 // it will stand, quoted the shell's way, and the list shown for several matches is the
 // plain names. The readline callbacks receive nothing of the shell's, so the completer
 // they serve is the one file-local pointer below.
+//
+// The shell has no way to write a control byte but raw, and a raw one in the line acts on
+// the terminal or, a newline, splits what runs. So a name whose completion would insert
+// one is no match: it is only listed, with its control bytes shown as ^J and the like.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 
 #include "env.h"
 #include "execution.h"
+#include "support/shell_syntax.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
 #include "terminal/completion.h"
@@ -25,12 +30,10 @@
 
 namespace {
 
+namespace syntax = ox::syntax;
+
 // The completer whose lifetime readline's completion hooks are installed for.
 ox::completer *installed = nullptr;
-
-constexpr bool ends_word(char c) {
-    return c == ' ' || c == '<' || c == '>' || c == '|';
-}
 
 // Where the word before the cursor begins, and whether it stands where a command word
 // goes: first after the start of the line or a bar, redirections and their files aside.
@@ -45,16 +48,16 @@ word_place place_of(std::string_view line) {
     int state = OX_NO_QUOTE;
     for (size_t i = 0; i < line.size(); i++) {
         char c = line[i];
-        if (state == OX_NO_QUOTE && ends_word(c)) {
+        if (state == OX_NO_QUOTE && syntax::ends_word(c)) {
             if (i > at.start) {
                 if (target)
                     target = false;
                 else
                     at.command = false;
             }
-            if (c == '|')
+            if (c == syntax::bar)
                 at.command = true;
-            target = c == '<' || c == '>' || (target && c == ' ');
+            target = syntax::is_redirect(c) || (target && c == syntax::blank);
             at.start = i + 1;
         }
         state = ox::quote_after(state, c);
@@ -63,6 +66,11 @@ word_place place_of(std::string_view line) {
     return at;
 }
 
+// What ends the name of a reference being typed, or would open a quote in it; a word
+// holds no operator, being cut at them.
+constexpr char name_stops[] = {
+    syntax::blank, syntax::dollar, syntax::double_quote, syntax::single_quote, '/', '\0'};
+
 // The index of the $ whose name the word ends in, or npos: the word's last $ outside
 // single quotes, when nothing after it ends a name or would open a quote. A '/' after it
 // starts a path under the variable's value, which completes as a file name.
@@ -70,18 +78,18 @@ size_t open_reference(std::string_view word) {
     size_t at = std::string_view::npos;
     int state = OX_NO_QUOTE;
     for (size_t i = 0; i < word.size(); i++) {
-        if (word[i] == '$' && state != OX_SINGLE_QUOTE)
+        if (word[i] == syntax::dollar && state != OX_SINGLE_QUOTE)
             at = i;
         state = ox::quote_after(state, word[i]);
     }
-    if (at == std::string_view::npos || word.find_first_of(" $\"'/", at + 1) != word.npos)
+    if (at == std::string_view::npos || word.find_first_of(name_stops, at + 1) != word.npos)
         return std::string_view::npos;
     return at;
 }
 
 // A variable that a reference can name as it stands, inside double quotes or not.
 bool nameable(const char *key) {
-    return key[0] != '\0' && std::strpbrk(key, " $\"'<>|") == nullptr;
+    return key[0] != '\0' && std::strpbrk(key, syntax::specials) == nullptr;
 }
 
 bool add_variables(t_list **env, std::string_view prefix, ox::text_list &names) {
@@ -155,27 +163,90 @@ std::string_view common_part(const ox::text_list &names) {
 
 enum class kind { variables, commands, files };
 
-// What the list shows for name.
-char *shown_as(kind k, const char *name) {
-    if (k == kind::variables)
-        return ox_strmerger(2, "$", name);
-    if (k == kind::commands)
-        return ox_strdup(name);
-    std::string_view path = name;
-    size_t slash = path.substr(0, path.size() - 1).rfind('/');
-    return ox_strdup(slash == path.npos ? name : name + slash + 1);
+constexpr bool is_control(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
 
-// Fills out and shown from the sorted, distinct names. False when memory runs out.
-bool make_matches(kind k, const typed_word &typed, const ox::text_list &names, ox::completion &out,
+bool holds_control(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), is_control);
+}
+
+// text with each control byte in caret notation, ^J for a newline and ^? for DEL.
+char *escaped(std::string_view text) {
+    size_t controls = static_cast<size_t>(std::count_if(text.begin(), text.end(), is_control));
+    char *out = static_cast<char *>(std::malloc(text.size() + controls + 1));
+    if (out == nullptr)
+        return nullptr;
+    size_t n = 0;
+    for (char c : text) {
+        if (is_control(c)) {
+            out[n++] = '^';
+            c = c == 0x7f ? '?' : static_cast<char>(c + '@');
+        }
+        out[n++] = c;
+    }
+    out[n] = '\0';
+    return out;
+}
+
+// What the list shows for name: a file by its last part, a directory's own '/' aside.
+char *shown_as(kind k, const char *name) {
+    std::string_view path = name;
+    if (k == kind::variables) {
+        ox::unique_text plain(escaped(path));
+        return plain ? ox_strmerger(2, "$", plain.get()) : nullptr;
+    }
+    if (k == kind::files) {
+        size_t slash = std::string_view(name, path.size() - 1).rfind('/');
+        if (slash != path.npos)
+            path = ox::text_from(path, slash + 1);
+    }
+    return escaped(path);
+}
+
+// The part of name that a match would write beyond what the word already stands for.
+std::string_view added_part(const typed_word &typed, std::string_view name) {
+    if (name.starts_with(typed.value))
+        return ox::text_from(name, typed.value.size());
+    if (!typed.folder_word.empty() && name.starts_with(typed.folder_value))
+        return ox::text_from(name, typed.folder_value.size());
+    return name;
+}
+
+// The whole word for a directory, whose name ends in '/'. One whose own name needs quotes
+// has them closed before that '/': Enter runs the word as it stands, and the next
+// completion goes on inside the directory. Any other leaves a quote that was typed open
+// as it was, for the name inside to follow.
+char *directory_word(const typed_word &typed, std::string_view dir) {
+    std::string_view path(dir.data(), dir.size() - 1);
+    size_t slash = path.rfind('/');
+    std::string_view own = slash == path.npos ? path : ox::text_from(path, slash + 1);
+    if (own.find_first_of(syntax::specials) == own.npos)
+        return word_for(typed, dir, false);
+    ox::unique_text word(word_for(typed, path, true));
+    return word ? ox_strmerger(2, word.get(), "/") : nullptr;
+}
+
+// Fills out and shown from the sorted, distinct names found: every name is listed, and
+// the names that a match can write without a control byte are the matches. False when
+// memory runs out.
+bool make_matches(kind k, const typed_word &typed, const ox::text_list &found, ox::completion &out,
                   ox::text_list &shown) {
+    ox::text_list names;
+    if (!shown.push(ox_strdup("")))
+        return false;
+    for (const char *name : found)
+        if (!shown.push(shown_as(k, name)) ||
+            (!holds_control(added_part(typed, name)) && !names.push(ox_strdup(name))))
+            return false;
+    if (names.empty())
+        return true;
     ox::text_list matches;
     if (names.size() == 1) {
         std::string_view name = names[0];
         bool dir = k == kind::files && name.ends_with('/');
         out.ends_word = !dir;
-        // A directory leaves its quote open, for the name inside it to follow.
-        if (!matches.push(word_for(typed, name, !dir)))
+        if (!matches.push(dir ? directory_word(typed, name) : word_for(typed, name, true)))
             return false;
         out.matches = matches.release();
         return true;
@@ -184,10 +255,10 @@ bool make_matches(kind k, const typed_word &typed, const ox::text_list &names, o
     char *first = common.starts_with(typed.value) || common.size() > typed.value.size()
                       ? word_for(typed, common, false)
                       : ox::text_of(typed.word);
-    if (!matches.push(first) || !shown.push(ox_strdup("")))
+    if (!matches.push(first))
         return false;
     for (char *name : names)
-        if (!matches.push(word_for(typed, name, true)) || !shown.push(shown_as(k, name)))
+        if (!matches.push(word_for(typed, name, true)))
             return false;
     out.matches = matches.release();
     return true;
@@ -254,6 +325,27 @@ bool find_matches(t_list **env, ox::path_cache &cache, std::string_view line, ox
     return true;
 }
 
+// Lists list[1] to list[count], asking first when there are many, as readline does for its
+// own list.
+void show_list(char **list, int count) {
+    int width = 0;
+    for (int i = 1; i <= count; i++)
+        width = std::max(width, static_cast<int>(std::strlen(list[i])));
+    if (rl_completion_query_items > 0 && count >= rl_completion_query_items) {
+        rl_crlf();
+        std::fprintf(rl_outstream, "Display all %d possibilities? (y or n)", count);
+        std::fflush(rl_outstream);
+        int key = rl_read_key();
+        if (key != 'y' && key != 'Y' && key != ' ') {
+            rl_crlf();
+            rl_forced_update_display();
+            return;
+        }
+    }
+    rl_display_match_list(list, count, width);
+    rl_forced_update_display();
+}
+
 } // namespace
 
 namespace ox {
@@ -273,7 +365,7 @@ completer::completer(t_list **env) : env_(env) {
     rl_attempted_completion_function = attempt;
     rl_completion_word_break_hook = word_break;
     rl_completion_display_matches_hook = display;
-    rl_completer_word_break_characters = " <>|";
+    rl_completer_word_break_characters = syntax::word_breaks;
     rl_completer_quote_characters = nullptr;
     // The matches come sorted by name; sorted again as quoted words, they would no longer
     // line up with the names that the list shows.
@@ -302,40 +394,37 @@ char *completer::word_break() {
 char **completer::attempt(const char *, int start, int end) {
     rl_attempted_completion_over = 1;
     completion c;
+    text_list &shown = installed->shown_;
     bool found = complete_word(installed->env_, installed->cache_,
-                               std::string_view(rl_line_buffer, end), c, installed->shown_);
+                               std::string_view(rl_line_buffer, end), c, shown);
     // File-name completion asks readline to treat the matches as file names; they are
     // whole words already.
     rl_filename_completion_desired = 0;
+    installed->matched_ = 0;
     if (!found || c.start != static_cast<size_t>(start)) {
         ox_freer_tab(c.matches);
         return nullptr;
     }
+    if (c.matches != nullptr)
+        while (c.matches[installed->matched_ + 1] != nullptr)
+            installed->matched_++;
+    // Names that no match can write are still listed when a list is asked for, though
+    // readline lists nothing without a match.
+    bool listing =
+        rl_completion_type == '?' || rl_completion_type == '!' || rl_completion_type == '@';
+    if (c.matches == nullptr && listing && shown.size() > 1)
+        show_list(shown.begin(), static_cast<int>(shown.size()) - 1);
     rl_completion_suppress_append = !c.ends_word;
     return c.matches;
 }
 
-// Lists the plain names for the matches, asking first when there are many, as readline
-// does for its own list.
+// Lists the plain names for the matches, the names that are no match included.
 void completer::display(char **matches, int count, int) {
     text_list &shown = installed->shown_;
-    char **list = shown.size() == static_cast<size_t>(count) + 1 ? shown.begin() : matches;
-    int width = 0;
-    for (int i = 1; i <= count; i++)
-        width = std::max(width, static_cast<int>(std::strlen(list[i])));
-    if (rl_completion_query_items > 0 && count >= rl_completion_query_items) {
-        rl_crlf();
-        std::fprintf(rl_outstream, "Display all %d possibilities? (y or n)", count);
-        std::fflush(rl_outstream);
-        int key = rl_read_key();
-        if (key != 'y' && key != 'Y' && key != ' ') {
-            rl_crlf();
-            rl_forced_update_display();
-            return;
-        }
-    }
-    rl_display_match_list(list, count, width);
-    rl_forced_update_display();
+    if (installed->matched_ == static_cast<size_t>(count))
+        show_list(shown.begin(), static_cast<int>(shown.size()) - 1);
+    else
+        show_list(matches, count);
 }
 
 } // namespace ox

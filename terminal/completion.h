@@ -25,8 +25,10 @@ struct completion {
 // the shell reads back the name. What was typed is kept when the match goes on from it,
 // with quotes added only where the shell would read it otherwise: $HOME/s completes the
 // files under HOME's value as "$HOME"/s..., since the shell takes HOME/s for the name.
-// shown receives what to list for each match, matches[0]'s place included. False after
-// the allocation message.
+// A name whose match would write a control byte is no match. shown receives what a list
+// shows: an empty entry in matches[0]'s place, then every name found, in order, the names
+// that are no match included, each with its control bytes in caret notation (^J). False
+// after the allocation message.
 bool complete_word(t_list **env, path_cache &cache, std::string_view line, completion &out,
                    text_list &shown);
 
@@ -46,7 +48,8 @@ class completer {
 
     t_list **env_;
     path_cache cache_;
-    text_list shown_; // what the last completion lists, in the order of its matches
+    text_list shown_;    // what the last completion lists
+    size_t matched_ = 0; // how many matches it was made for, after the word they replace
 };
 
 } // namespace ox

@@ -5,11 +5,12 @@
 namespace ox {
 
 // At a terminal, where a bracketed paste puts text with newlines into the line: the key
-// that accepts the line accepts it up to its first newline and keeps the rest, and each
-// readline call after it, whatever its prompt, gets the next kept line inserted and
-// accepted with the same key. Binds the keys that end a line with accept_line or
-// readline's own accept-line, in the emacs and both vi keymaps, and takes readline's
-// pre-input hook. Call once, after readline is initialized.
+// that accepts the line accepts it up to its first pasted newline and keeps the rest, and
+// each readline call after it, whatever its prompt, gets the next kept line inserted and
+// accepted with the same key. A newline that got into the line otherwise cuts nothing.
+// Binds, in the emacs and both vi keymaps, readline's bracketed-paste key and the keys
+// that end a line with accept_line, readline's own accept-line or operate-and-get-next,
+// and takes readline's pre-input hook. Call once, after readline is initialized.
 void run_pasted_lines_one_by_one();
 
 } // namespace ox

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "env_fill.h"
+#include "support/shell_syntax.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
 #include "terminal/quoting.h"
@@ -23,24 +24,17 @@
 
 namespace {
 
+namespace syntax = ox::syntax;
+
 // What a character needs to reach a command unchanged.
 enum class need { nothing, quotes, single_quotes, double_quotes };
 
 constexpr need need_of(char c) {
-    switch (c) {
-    case '\'':
+    if (c == syntax::single_quote)
         return need::double_quotes;
-    case '"':
-    case '$':
+    if (c == syntax::double_quote || c == syntax::dollar)
         return need::single_quotes;
-    case ' ':
-    case '<':
-    case '>':
-    case '|':
-        return need::quotes;
-    default:
-        return need::nothing;
-    }
+    return syntax::ends_word(c) ? need::quotes : need::nothing;
 }
 
 constexpr bool fits(char c, int state) {
@@ -58,7 +52,7 @@ constexpr bool fits(char c, int state) {
 }
 
 constexpr char quote_char(int state) {
-    return state == OX_SINGLE_QUOTE ? '\'' : '"';
+    return state == OX_SINGLE_QUOTE ? syntax::single_quote : syntax::double_quote;
 }
 
 // The quote to open before rest: the kind that its first character needing one kind asks
@@ -118,7 +112,7 @@ size_t key_end(std::string_view word, size_t at) {
 // left alone, as its writer's meaning is not plain.
 size_t meant_end(std::string_view word, size_t at, size_t end) {
     for (size_t i = at; i < end; i++) {
-        if (word[i] == '\'')
+        if (word[i] == syntax::single_quote)
             return std::string_view::npos;
         if (word[i] == '/')
             return i > at ? i : std::string_view::npos;
@@ -129,7 +123,7 @@ size_t meant_end(std::string_view word, size_t at, size_t end) {
 void write_closed(sink &text, std::string_view word) {
     int state = OX_NO_QUOTE;
     for (size_t i = 0; i < word.size();) {
-        if (word[i] != '$' || state == OX_SINGLE_QUOTE) {
+        if (word[i] != syntax::dollar || state == OX_SINGLE_QUOTE) {
             text.put(word[i]);
             state = ox::quote_after(state, word[i]);
             i++;
@@ -147,12 +141,12 @@ void write_closed(sink &text, std::string_view word) {
         // Outside quotes the reference gets a pair of its own; inside double quotes, the
         // quote is closed after it and opened again.
         if (state == OX_NO_QUOTE)
-            text.put('"');
+            text.put(syntax::double_quote);
         for (; i < meant; i++)
             text.put(word[i]);
-        text.put('"');
+        text.put(syntax::double_quote);
         if (state == OX_DOUBLE_QUOTE)
-            text.put('"');
+            text.put(syntax::double_quote);
     }
 }
 

@@ -12,7 +12,9 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
-#include "process/terminal_modes.h"
+#include "execution.h"
+#include "terminal/program_end.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/pasted_lines.h"
 #include "terminal/session.h"
 #include "terminal/suggestions.h"
@@ -29,6 +31,7 @@ terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0
     if (!on_)
         return;
     take_terminal_modes();
+    on_program_end(program_ended);
     completer_.emplace(env);
     history_ = history_file(env);
     run_pasted_lines_one_by_one();

@@ -179,6 +179,8 @@ Result run_pipes(const std::string &input, const Options &opts, const std::strin
         // A piece written whole: the next waits until the shell waits for it.
         bool between_pieces = to_shell >= 0 && written == limit;
         if (between_pieces && waits_for_input(pid, to_shell)) {
+            if (opts.at_cut)
+                opts.at_cut(pid);
             limit = cut != opts.cuts.end() ? *cut++ : input.size();
             between_pieces = false;
         }

@@ -7,6 +7,7 @@
 #define TANSY_TEST_DRIVER_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -50,6 +51,10 @@ struct Options {
     // same on every run. The shell must be the process started, or one that the launchers
     // exec.
     std::vector<std::size_t> cuts;
+    // Called with the shell's process id at each cut, once the shell waits there and before
+    // the next piece is written: for a case that changes the shell's surroundings between
+    // two pieces of its input.
+    std::function<void(pid_t)> at_cut;
 };
 
 class Sandbox {

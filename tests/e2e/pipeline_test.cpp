@@ -41,6 +41,24 @@ TEST(PipelineLimit, WriterIsCutOffAndTheLineGoesOn) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A builtin writes into its spool itself, under the same limit, and its cut is told in the
+// same line as a program's.
+TEST(PipelineLimit, BuiltinsOutputIsCutLikeAPrograms) {
+    Sandbox s;
+    const std::vector<Typed> typed = {
+        {"echo 0123456789012345678 | wc -c", "10\n"},
+        {"echo 01234567 | wc -c", "10\n"}, // exactly the limit: nothing is cut
+        {"env | wc -c", "10\n"},
+        {"echo 0123456789 | cat", "0123456789"},
+    };
+    auto r = type(s, typed, with({"TANSY_PIPE_MAX=10"}));
+    EXPECT_EQ(r.out, transcript(s, typed));
+    EXPECT_EQ(r.err, "tansy: echo: output cut at 10 bytes (TANSY_PIPE_MAX)\n"
+                     "tansy: env: output cut at 10 bytes (TANSY_PIPE_MAX)\n"
+                     "tansy: echo: output cut at 10 bytes (TANSY_PIPE_MAX)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(PipelineLimit, SettingTakesSizesAndReportsAnythingElseOnce) {
     const struct {
         const char *value;

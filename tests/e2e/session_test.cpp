@@ -116,6 +116,89 @@ TEST(Paste, TheNewlineThatEndsAPasteStartsNoLine) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// Every key that accepts a line cuts a paste into its lines: Enter in emacs mode and in both
+// vi keymaps, and operate-and-get-next, which accepts the line as Enter does.
+struct accepting_case {
+    const char *what;
+    const char *inputrc;
+    const char *keys; // typed after the paste, at the same prompt
+};
+
+void PrintTo(const accepting_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class PasteAccepted : public testing::TestWithParam<accepting_case> {};
+
+TEST_P(PasteAccepted, EachLineRunsOnItsOwn) {
+    const accepting_case &c = GetParam();
+    Sandbox s;
+    Options o = at_terminal(s, c.inputrc);
+    o.pasted = "echo one\necho two";
+    Result r = s.run(std::string(c.keys) + "exit\n", o);
+    EXPECT_NE(r.out.find("\rone \r\n"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("\rtwo \r\n"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_EQ(history_of(s), "echo one\necho two\nexit\n") << c.what;
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paste, PasteAccepted,
+    testing::Values(accepting_case{"Enter in emacs mode", "", "\r"},
+                    accepting_case{"Ctrl-O in emacs mode", "", "\x0f"},
+                    accepting_case{"Enter in vi insert mode", "set editing-mode vi\n", "\r"},
+                    accepting_case{"Enter in vi movement mode", "set editing-mode vi\n", "\x1b\r"},
+                    accepting_case{"Ctrl-O bound in vi insert mode",
+                                   "set editing-mode vi\n\"\\C-o\": operate-and-get-next\n",
+                                   "\x0f"}),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+TEST(Paste, CtrlOOnAPasteIntoARecalledLineRecallsTheNextLineAfterAll) {
+    // The paste goes into the older of two recalled lines (its marks typed as a terminal
+    // sends them, its line end a carriage return). Once its lines have run, Ctrl-O has
+    // recalled the line after the older one, which Enter runs.
+    Sandbox s;
+    fs::create_directories(s.path("state/tansy"));
+    s.write("state/tansy/history", "echo old1\necho old2\n", 0600);
+    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n", at_terminal(s));
+    size_t one = r.out.find("\rold1 one \r\n");
+    size_t two = r.out.find("\rtwo \r\n");
+    size_t old2 = r.out.find("\rold2 \r\n");
+    ASSERT_NE(one, std::string::npos) << r.out;
+    ASSERT_NE(two, std::string::npos) << r.out;
+    ASSERT_NE(old2, std::string::npos) << r.out;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, old2);
+    EXPECT_EQ(history_of(s), "echo old1\necho old2\necho old1 one\necho two\necho old2\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Only the newlines of a paste cut the line. One put in by quoted-insert (here through a
+// key bound to it, since a newline typed would end the keys the driver sends at once) is
+// the user's own text: the command after it is never run on its own.
+TEST(Paste, ANewlineTheUserInsertedCutsNothing) {
+    struct {
+        const char *what;
+        const char *pasted;
+        const char *expected; // printed by the lines that run
+    } cases[] = {
+        {"a line typed", "", "\ra\r\ntansyzqran \r\n"},
+        {"a pasted line, edited", "echo one\necho a", "\rone \r\n"},
+    };
+    for (const auto &c : cases) {
+        Sandbox s;
+        fs::create_directories(s.path("bin"));
+        s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
+        Options o = at_terminal(s, "\"\\C-xn\": \"\\C-v\\C-j\"\n");
+        o.pasted = c.pasted;
+        std::string typed = *c.pasted ? "" : "echo a";
+        Result r = s.run(typed + "\x18ntansyzqran\rexit\n", o);
+        EXPECT_FALSE(s.exists("ran")) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+    }
+}
+
 TEST(Paste, ATabTypedByHandStillCompletes) {
     Sandbox s;
     fs::create_directories(s.path("bin"));
@@ -147,6 +230,16 @@ TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {
     EXPECT_EQ(count(r.out, "intr = ^G;"), 2u) << r.out;
     EXPECT_NE(r.out.find("$$'\r\nKilled\r\n" + s.prompt()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(s.prompt() + "echo seen\r\nseen \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+TEST(TerminalModes, KeysTypedAheadOfAKilledProgramStay) {
+    // The line after the program's is typed before the program ends, and waits in the
+    // terminal while the modes are put back.
+    Sandbox s;
+    Result r = s.run("sh -c 'kill -KILL $$'\recho typed ahead\n\x04", at_terminal(s, "", "dumb"));
+    EXPECT_NE(r.out.find("Killed\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("typed ahead \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 1) << r.out;
 }
 

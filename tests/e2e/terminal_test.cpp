@@ -50,6 +50,8 @@ void lay_out_completion(const Sandbox &s) {
     s.write("bar|only", "bar inside\n");
     s.write("less<only", "less inside\n");
     s.write("more>only", "more inside\n");
+    fs::create_directories(s.path("dir with space"));
+    s.write("dir with space/inner", "inside the directory\n");
 }
 
 struct completion_case {
@@ -94,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         completion_case{"a file name with < alone", "cat less\t", "less inside\r\n", false},
         completion_case{"a file name with > alone", "cat more\t", "more inside\r\n", false},
         completion_case{"a file name under ~/", "cat ~/tilde\t", "reached through the tilde\r\n",
-                        true}),
+                        true},
+        completion_case{"a directory that needs quotes, changed to", "cd dir\t\n/bin/pwd",
+                        "/dir with space\r\n", false},
+        completion_case{"a file inside a directory that needs quotes", "cat dir\tin\t",
+                        "inside the directory\r\n", false}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 TEST(Terminal, CompletionUnderAVariableKeepsTheReference) {
@@ -122,6 +128,45 @@ TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
     EXPECT_NE(r.out.find("my file.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my other file"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("'my file.txt'"), std::string::npos) << r.out;
+}
+
+// A name that holds a newline is no match: were it written into the line, Enter would run
+// what follows the newline as a command of its own. Listed, it shows its newlines escaped.
+TEST(Terminal, ANameWithANewlineIsNeverWrittenIntoTheLine) {
+    struct {
+        const char *what;
+        const char *keys;
+        const char *history;
+    } cases[] = {
+        {"a file name", "cat rep\t\n", "cat rep\n"},
+        {"a variable name", "echo $ZQ\t\n", "echo $ZQ\n"},
+    };
+    for (const auto &c : cases) {
+        Sandbox s;
+        lay_out_completion(s);
+        s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
+        s.write("report\ntansyzqran\nx", "");
+        Options o = at_terminal(s);
+        o.env.push_back("ZQ\ntansyzqran\nx=value");
+        Result r = s.run(std::string(c.keys) + "\x04", o);
+        EXPECT_FALSE(s.exists("ran")) << c.what << "\n" << r.out;
+        EXPECT_EQ(s.read("state/tansy/history"), c.history) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
+    }
+}
+
+TEST(Terminal, AListShowsTheControlBytesOfANameEscaped) {
+    // Two Tabs list what no Tab can write, the newlines and the escape in caret notation;
+    // raw, the escape would clear the screen.
+    Sandbox s;
+    lay_out_completion(s);
+    s.write("report\nid\nx", "");
+    s.write("rest\x1b[2J", "");
+    Result r = s.run("cat re\t\t\x15\x04", at_terminal(s));
+    EXPECT_NE(r.out.find("report^Jid^Jx"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rest^[[2J"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("report\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos) << r.out;
 }
 
 // Completions open directories and the history file is opened for every line; none of

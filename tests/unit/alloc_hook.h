@@ -1,7 +1,8 @@
 // alloc_hook.h - an allocation hook for tests of code that must survive running out of memory.
 //
-// A test program that includes this header is linked with --wrap=malloc and --wrap=free
-// (alloc_hook.cmake), so every malloc and free of the code under test passes through here.
+// A test program that includes this header is linked with --wrap=malloc, --wrap=free and
+// --wrap=aligned_alloc (alloc_hook.cmake), so every malloc, aligned_alloc and free of the
+// code under test passes through here; aligned allocations count with the others.
 // Inside a window the hook counts the allocations, can refuse one of them, and tracks which
 // of them are still live. The header defines the wrappers themselves, so exactly one source
 // file of a test program includes it.
@@ -13,6 +14,8 @@
 
 extern "C" void *__real_malloc(size_t size);
 extern "C" void __real_free(void *ptr);
+// Weak, for the programs linked without that wrap, which never reach its wrapper.
+extern "C" void *__real_aligned_alloc(size_t alignment, size_t size) __attribute__((weak));
 
 namespace {
 
@@ -28,15 +31,29 @@ AllocHook hook;
 
 } // namespace
 
-extern "C" void *__wrap_malloc(size_t size) {
+namespace {
+
+// Counts one allocation inside a window, refuses the chosen one, and tracks the rest.
+template <typename Allocate>
+void *hooked(Allocate allocate) {
     if (!hook.active)
-        return __real_malloc(size);
+        return allocate();
     if (hook.count++ == hook.fail_at)
         return nullptr;
-    void *ptr = __real_malloc(size);
+    void *ptr = allocate();
     if (ptr && hook.live_count < hook.live.size())
         hook.live[hook.live_count++] = ptr;
     return ptr;
+}
+
+} // namespace
+
+extern "C" void *__wrap_malloc(size_t size) {
+    return hooked([size] { return __real_malloc(size); });
+}
+
+extern "C" void *__wrap_aligned_alloc(size_t alignment, size_t size) {
+    return hooked([alignment, size] { return __real_aligned_alloc(alignment, size); });
 }
 
 extern "C" void __wrap_free(void *ptr) {

@@ -483,3 +483,32 @@ TEST_F(Runner, ProgramIntoASpoolIsCutAtItsLimit) {
     EXPECT_EQ(out, "1000\n");
     EXPECT_EQ(res.status, "0");
 }
+
+// A builtin writes into the next command's spool itself, and its output has the same limit
+// as a program's: what lies past it is dropped and one line says so; output that ends
+// exactly at the limit is whole and told nothing.
+TEST_F(Runner, BuiltinIntoASpoolIsCutAtItsLimit) {
+    const struct {
+        std::vector<std::string> words;
+        const char *out;
+        const char *err;
+    } rows[] = {
+        {{"echo", "0123456789"}, "01234", "tansy: echo: output cut at 5 bytes (TANSY_PIPE_MAX)\n"},
+        {{"echo", "abc"}, "abc \n", ""},
+        {{"pwd"}, nullptr, "tansy: pwd: output cut at 5 bytes (TANSY_PIPE_MAX)\n"},
+        {{"env"}, "PATH=", "tansy: env: output cut at 5 bytes (TANSY_PIPE_MAX)\n"},
+        {{"export"}, "decla", "tansy: export: output cut at 5 bytes (TANSY_PIPE_MAX)\n"},
+    };
+    ::setenv("TANSY_PIPE_MAX", "5", 1);
+    for (const auto &r : rows) {
+        env_store env(std_path);
+        auto [res, out] = run_to_file({{r.words, 0}, {{"cat"}, -1, out_file}}, env);
+        // The working directory's path is longer than the limit wherever the test runs.
+        std::string expected = r.out ? r.out : (dir_.string() + "\n").substr(0, 5);
+        EXPECT_EQ(out, expected) << r.words[0];
+        EXPECT_EQ(res.err, r.err) << r.words[0];
+        EXPECT_EQ(res.returned, 0) << r.words[0];
+        EXPECT_EQ(res.status, "0") << r.words[0];
+    }
+    ::unsetenv("TANSY_PIPE_MAX");
+}

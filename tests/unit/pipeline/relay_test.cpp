@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alloc_hook.h"
 #include "fd_helpers.h"
 #include "pipeline/relay.h"
 #include "pipeline/spool.h"
@@ -61,8 +62,10 @@ struct Relayed {
 };
 
 // Starts a writer of data in writes of step bytes (again and again for ever when endless),
-// relays its output into spool and returns what came of it.
-Relayed relay(const std::string &data, size_t step, int spool, bool endless = false) {
+// relays its output into spool and returns what came of it. With no_memory, every
+// allocation the relay makes is refused.
+Relayed relay(const std::string &data, size_t step, int spool, bool endless = false,
+              bool no_memory = false) {
     ox::relay_pipe pipe;
     EXPECT_TRUE(ox::relay_open(pipe));
     pid_t pid = ::fork();
@@ -82,7 +85,15 @@ Relayed relay(const std::string &data, size_t step, int spool, bool endless = fa
     }
     pipe.write.reset();
     ::testing::internal::CaptureStderr();
-    ox::relay_output(std::move(pipe.read), spool, "writer");
+    {
+        AllocWindow window(no_memory ? 0 : -1);
+        ox::relay_output(std::move(pipe.read), spool, "writer");
+        window.close();
+        // Only a copy through a buffer asks for memory, and then it must have been refused.
+        if (no_memory) {
+            EXPECT_GT(window.count(), 0) << "the relay asked for no buffer";
+        }
+    }
     Relayed r;
     r.err = ::testing::internal::GetCapturedStderr();
     int status = 0;
@@ -146,6 +157,28 @@ TEST(Relay, LimitIsExactToTheByte) {
             }
         }
     }
+}
+
+// With no memory for the relay's buffer a smaller one on the stack takes its place: every
+// byte still arrives in order, nothing is said, and a cut still falls on the limit's byte.
+TEST(Relay, BufferRefusedByTheAllocatorLosesNothing) {
+    const Way copied = ways[1];
+    for (size_t size : {size_t{1}, size_t{65537}, (size_t{3} << 20) + 7}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        ox::unique_fd spool = spool_for(copied);
+        std::string data = pattern(size);
+        Relayed r = relay(data, 128 << 10, spool.get(), false, true);
+        EXPECT_TRUE(r.kept == data) << r.kept.size() << " bytes kept";
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.writer_status, 0);
+    }
+    SpoolMax max("100000");
+    ox::unique_fd spool = spool_for(copied);
+    std::string data = pattern(100001);
+    Relayed r = relay(data, 3000, spool.get(), true, true);
+    EXPECT_TRUE(r.kept == data.substr(0, 100000)) << r.kept.size();
+    EXPECT_EQ(r.err, "tansy: writer: output cut at 100000 bytes (TANSY_PIPE_MAX)\n");
+    EXPECT_EQ(r.writer_status, cut_off_status);
 }
 
 // Past the file-size limit the file refuses the rest with EFBIG (the shell ignores SIGXFSZ):

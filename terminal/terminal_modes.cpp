@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "process/terminal_modes.h"
+#include "terminal/terminal_modes.h"
 
 namespace {
 

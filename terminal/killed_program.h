@@ -1,6 +1,6 @@
 // killed_program.h - one line at the terminal for a program that a signal ended.
-#ifndef TANSY_PROCESS_KILLED_PROGRAM_H
-#define TANSY_PROCESS_KILLED_PROGRAM_H
+#ifndef TANSY_TERMINAL_KILLED_PROGRAM_H
+#define TANSY_TERMINAL_KILLED_PROGRAM_H
 
 namespace ox {
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -344,6 +345,45 @@ TEST_F(SpoolTest, WriterRefusedByTheFileSystemKeepsWhatWasWritten) {
     EXPECT_EQ(writer.kept(), 6u);
     EXPECT_STREQ(writer.cause(), "File too large");
     EXPECT_EQ(tansy_test::read_all(spool.get()), "abcdef");
+}
+
+// What a builtin writes straight into the spool's file counts as the spool's own once taken,
+// after what was appended, and is cut where the limit falls, as appended bytes would be.
+TEST_F(SpoolTest, WrittenStraightIntoTheFileIsTakenUpToTheLimit) {
+    const struct {
+        const char *appended; // through the writer, before
+        const char *written;  // straight into the file, then taken
+        bool taken;
+        const char *kept;
+    } cases[] = {
+        {"", "", true, ""},
+        {"", "0123456789", true, "0123456789"}, // exactly the limit
+        {"", "0123456789a", false, "0123456789"},
+        {"abc", "defghij", true, "abcdefghij"},
+        {"abc", "defghijklmnop", false, "abcdefghij"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.appended) + "|" + c.written);
+        SpoolMaxSetting max("10");
+        ox::unique_fd spool = ox::spool_open();
+        ox::spool_writer writer(spool.get());
+        EXPECT_TRUE(writer.append(c.appended));
+        std::string written = c.written;
+        ASSERT_EQ(::write(spool.get(), written.data(), written.size()),
+                  static_cast<ssize_t>(written.size()));
+
+        EXPECT_EQ(writer.take_written(), c.taken);
+        EXPECT_EQ(writer.open(), c.taken);
+        EXPECT_EQ(writer.kept(), std::strlen(c.kept));
+        EXPECT_EQ(tansy_test::read_all(spool.get()), c.kept);
+        if (c.taken)
+            continue;
+        EXPECT_STREQ(writer.cause(), "TANSY_PIPE_MAX");
+        // Once stopped, the spool takes nothing more, even what would fit.
+        ASSERT_EQ(::write(spool.get(), "x", 1), 1);
+        EXPECT_FALSE(writer.take_written());
+        EXPECT_EQ(writer.kept(), 10u);
+    }
 }
 
 // What waits in a pipe: the bytes that a spool's move from the pipe left there.

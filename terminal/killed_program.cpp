@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "liboxx/liboxx.h"
-#include "process/killed_program.h"
+#include "terminal/killed_program.h"
 
 namespace ox {
 

@@ -87,6 +87,27 @@ TEST(PathCache, ADirectoryReadAgainAsksAgainOfWhatWasNoProgram) {
     EXPECT_EQ(programs(cache, "bin"), (std::vector<std::string>{"data", "new", "prog"}));
 }
 
+// A PATH directory replaced by another of the same name is another directory: what was
+// known of the old one's programs says nothing of the new one's files.
+TEST(PathCache, ADirectoryReplacedByAnotherIsReadAfresh) {
+    scratch_dir dir("tansy-path-cache");
+    fs::create_directories("bin");
+    put("bin/prog", "", 0755);
+    time_t long_ago = std::time(nullptr) - 3600;
+    set_mtime("bin", long_ago);
+    ox::path_cache cache;
+    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"prog"});
+
+    // The old directory stays, under another name, so that the new one cannot take its
+    // inode number.
+    fs::rename("bin", "old bin");
+    fs::create_directories("bin");
+    put("bin/prog", "", 0644);
+    put("bin/other", "", 0755);
+    set_mtime("bin", long_ago);
+    EXPECT_EQ(programs(cache, "bin"), std::vector<std::string>{"other"});
+}
+
 TEST(PathCache, CompletionsLeaveNoDescriptorOpen) {
     // Each prefix matches one entry not yet looked at, for which the directory is opened.
     scratch_dir dir("tansy-path-cache");

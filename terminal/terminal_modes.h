@@ -1,6 +1,6 @@
 // terminal_modes.h - the terminal's modes kept across the programs the shell starts.
-#ifndef TANSY_PROCESS_TERMINAL_MODES_H
-#define TANSY_PROCESS_TERMINAL_MODES_H
+#ifndef TANSY_TERMINAL_TERMINAL_MODES_H
+#define TANSY_TERMINAL_TERMINAL_MODES_H
 
 namespace ox {
 

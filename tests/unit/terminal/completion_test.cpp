@@ -350,6 +350,10 @@ TEST_F(Completing, SeveralMatchesAreListedByTheirPlainNames) {
     put("my other", "");
     put("sub/a b", "");
     put("sub/a c", "");
+    // A directory is listed by its own name and its '/', not by what follows that '/'.
+    fs::create_directories("listed/one");
+    fs::create_directories("listed/two");
+    fs::create_directories("sure");
     struct {
         const char *line;
         std::vector<std::string> shown; // matches[0]'s place first
@@ -357,11 +361,74 @@ TEST_F(Completing, SeveralMatchesAreListedByTheirPlainNames) {
         {"cat my", {"", "my file", "my other"}},
         {"cat sub/", {"", "a b", "a c"}},
         {"echo $", {"", "$?", "$HOME", "$PATH", "$TANSYQVAR"}},
+        {"cat listed/", {"", "one/", "two/"}},
+        {"cat su", {"", "sub/", "sure/"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(complete(c.line).shown, c.shown) << c.line;
     EXPECT_EQ(complete("cat my").matches,
               (std::vector<std::string>{"'my ", "'my file'", "'my other'"}));
+}
+
+// The shell can write a control byte only raw, where a newline would split the line into
+// commands and an escape would act on the terminal. A name whose match would write one is
+// no match, whatever completes it; a list still shows it, in caret notation.
+TEST_F(Completing, NoMatchWritesAControlByte) {
+    put("report\ntansyqran\nx", "");
+    put("rest\x1b[2J", "");
+    put("tab\tfile", "");
+    put("del\x7f", "");
+    put("bin/tansyqnl\nid", "", 0755);
+    ASSERT_EQ(create_value_by_key_dup("TANSYQ\nNL", "x", env_), 0);
+    struct {
+        const char *line;
+        std::vector<std::string> matches;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"cat rep", {}, {"", "report^Jtansyqran^Jx"}},
+        {"cat re", {}, {"", "report^Jtansyqran^Jx", "rest^[[2J"}},
+        {"cat de", {}, {"", "del^?"}},
+        {"tansyqn", {}, {"", "tansyqnl^Jid"}},
+        {"echo $TANSYQ", {"$TANSYQVAR"}, {"", "$TANSYQ^JNL", "$TANSYQVAR"}},
+        // A control byte the user typed is in the line already; the match only keeps it.
+        {"cat 'tab\t", {"'tab\tfile'"}, {"", "tab^Ifile"}},
+    };
+    for (const auto &c : cases) {
+        found f = complete(c.line);
+        EXPECT_EQ(f.matches, c.matches) << c.line;
+        EXPECT_EQ(f.shown, c.shown) << c.line;
+    }
+}
+
+// A directory whose name needs quotes is written with them closed before its '/': the
+// word runs as it stands, and completing again goes on inside the directory.
+TEST_F(Completing, ADirectoryThatNeedsQuotesIsWrittenClosed) {
+    fs::create_directories("dir with space");
+    fs::create_directories("what's");
+    put("dir with space/inner file", "");
+    struct {
+        const char *line;
+        const char *match;
+    } cases[] = {
+        {"cd dir", "'dir with space'/"},
+        {"cd 'dir w", "'dir with space'/"},
+        {"cd \"dir w", "\"dir with space\"/"},
+        {"cd wh", "\"what's\"/"},
+        {"cd \"$HOME\"/dir", "\"$HOME\"/dir' with space'/"},
+        {"cat 'dir with space'/", "'dir with space'/'inner file'"},
+    };
+    for (const auto &c : cases) {
+        found f = complete(c.line);
+        ASSERT_EQ(f.matches, std::vector<std::string>{c.match}) << c.line;
+        std::string word = c.match;
+        EXPECT_EQ(ox_is_in_quote(word.c_str(), word.size()), OX_NO_QUOTE) << word;
+        std::string line = c.line;
+        std::string command = line.substr(0, line.find(' '));
+        std::string path = text(ox::word_value(env_, word));
+        EXPECT_EQ(words_of(env_, command + " " + word), (std::vector<std::string>{command, path}))
+            << word;
+        EXPECT_TRUE(fs::exists(path)) << word;
+    }
 }
 
 } // namespace
