@@ -195,16 +195,17 @@ bool rewrite(ox::byte_buffer &b, std::string_view line, std::size_t start, std::
     return ok && move(b, at[end > start ? end - 1 : start], cursor);
 }
 
-const char *history_line(void *, std::size_t age) {
-    HIST_ENTRY **list = history_list();
+// The line age lines back in readline's history; ctx is its list, or null to ask for it.
+const char *history_line(void *ctx, std::size_t age) {
+    HIST_ENTRY **list = ctx ? static_cast<HIST_ENTRY **>(ctx) : history_list();
     if (list == nullptr || age >= static_cast<std::size_t>(history_length))
         return nullptr;
     return list[history_length - 1 - static_cast<int>(age)]->line;
 }
 
-bool runs_now(void *, std::string_view line) {
+bool runs_now(void *memo, std::string_view line) {
     lookup_timer t;
-    return ox::line_runs_now(d.env, line);
+    return ox::line_runs_now(d.env, line, *static_cast<ox::verdict_memo *>(memo));
 }
 
 // Paints the command words of the line: red for one the shell would not find, bold for a
@@ -325,8 +326,10 @@ bool plan() {
     if (d.style.colour && !paint_words(line, cursor))
         return false;
     if (wants_suggestion(typed)) {
-        ox::history_lines history{static_cast<std::size_t>(history_length), history_line, nullptr};
-        d.age = d.finder.find(line, history, {runs_now, nullptr});
+        ox::history_lines history{static_cast<std::size_t>(history_length), history_line,
+                                  history_list()};
+        ox::verdict_memo memo;
+        d.age = d.finder.find(line, history, {runs_now, &memo});
         d.shown_from = line.size();
         if (d.age >= 0 &&
             !draw_suggestion(history_line(nullptr, static_cast<std::size_t>(d.age)) + d.shown_from,
@@ -405,12 +408,11 @@ int signal_hook() {
 void deprep_hook() {
     std::fflush(d.stream);
     take_away();
-    send_out();
     d.age = -1;
     d.finder.restart();
     if (d.deprep)
         d.deprep();
-    // readline ends bracketed paste on the way.
+    // readline ends bracketed paste on the way, into its stream: one write takes all.
     std::fflush(d.stream);
     send_out();
 }

@@ -50,6 +50,24 @@ bool other_directory(const char *path) {
     return stat(".", &here) != 0 || here.st_dev != there.st_dev || here.st_ino != there.st_ino;
 }
 
+// Whether the runner finds word, asked of memo first.
+bool found(const char *word, const char *path, ox::verdict_memo &memo, bool &builtin) {
+    std::size_t len = std::strlen(word);
+    for (std::size_t i = 0; i < memo.count; i++)
+        if (std::strcmp(memo.words[i], word) == 0) {
+            builtin = false;
+            return memo.found[i];
+        }
+    ox::verdict v = ox::judge_command(word, path);
+    builtin = v == ox::verdict::builtin;
+    // A builtin is told by its name alone; cd's directory is looked at every time.
+    if (!builtin && len < ox::verdict_memo::kLength && memo.count < ox::verdict_memo::kWords) {
+        std::memcpy(memo.words[memo.count], word, len + 1);
+        memo.found[memo.count++] = v != ox::verdict::missing;
+    }
+    return v != ox::verdict::missing;
+}
+
 } // namespace
 
 namespace ox {
@@ -100,7 +118,7 @@ void suggestion_finder::restart() {
     found_ = -1;
 }
 
-bool line_runs_now(t_list **env, std::string_view line) {
+bool line_runs_now(t_list **env, std::string_view line, verdict_memo &memo) {
     constexpr std::size_t room = 64;
     line_word words[room];
     std::size_t count = split_line_words(line, words, room);
@@ -114,10 +132,10 @@ bool line_runs_now(t_list **env, std::string_view line) {
         unique_text value(word_value(env, text));
         if (!value)
             return false;
-        verdict v = judge_command(value.get(), path);
-        if (v == verdict::missing)
+        bool builtin = false;
+        if (!found(value.get(), path, memo, builtin))
             return false;
-        if (v != verdict::builtin || std::strcmp(value.get(), "cd") != 0)
+        if (!builtin || std::strcmp(value.get(), "cd") != 0)
             continue;
         // cd's directory is its first argument; without one, HOME.
         std::size_t arg = i + 1;

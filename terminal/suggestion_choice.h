@@ -46,9 +46,20 @@ class suggestion_finder {
     long found_ = -1;      // the age it found
 };
 
+// The verdicts on command words already asked while one key is answered: many history
+// lines share their command word, and the file system is asked once for it. Made afresh
+// for every key, so nothing it holds can go stale.
+struct verdict_memo {
+    static constexpr std::size_t kWords = 16;
+    static constexpr std::size_t kLength = 64;
+    char words[kWords][kLength];
+    bool found[kWords];
+    std::size_t count = 0;
+};
+
 // True when a line's command words would all run now and each cd names a directory that
 // exists and is not the working one: a suggestion that fails would only mislead.
-bool line_runs_now(t_list **env, std::string_view line);
+bool line_runs_now(t_list **env, std::string_view line, verdict_memo &memo);
 
 } // namespace ox
 

@@ -28,7 +28,8 @@ struct test_ctx {
 };
 
 bool runs(void *ctx, std::string_view line) {
-    return ox::line_runs_now(static_cast<test_ctx *>(ctx)->env, line);
+    ox::verdict_memo memo;
+    return ox::line_runs_now(static_cast<test_ctx *>(ctx)->env, line, memo);
 }
 
 // A scratch directory with a program "prog" on PATH, a directory "d" and HOME "h".
