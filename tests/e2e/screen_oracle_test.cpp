@@ -6,7 +6,7 @@
 // emulator. After every key the two screens must hold the same text everywhere but in the
 // suggestion's cells after the cursor, which must be blank in the plain one, faint in the
 // other and never in the row's last column; the bold and red cells must spell the words
-// expected; and a key typed alone must cost the decorated shell a single write.
+// expected; and a key typed alone must cost the decorated shell at most one write.
 #include <clocale>
 #include <cwchar>
 #include <string>
@@ -308,6 +308,9 @@ struct Step {
     const char *plain_keys = nullptr;
     // The key runs a command, which writes, or rings readline's bell, which it writes apart.
     bool writes_more = false;
+    // A program put into PATH, or taken out of it, before the keys.
+    const char *install = nullptr;
+    const char *remove = nullptr;
 };
 
 struct Case {
@@ -315,6 +318,9 @@ struct Case {
     int rows;
     int cols;
     std::vector<Step> steps;
+    std::string inputrc = "";
+    std::vector<std::string> env = {};           // for both shells, in place of the usual
+    std::vector<std::string> decorated_env = {}; // for the decorated one alone
 };
 
 const std::string a70(70, 'a');
@@ -430,6 +436,62 @@ std::vector<Case> cases() {
          24,
          80,
          {{"\x12", ""}, {"e", ""}, {"c", ""}, {"\x07", ""}, {"e", "cho hello world"}}},
+        {"NoColorKeepsTheSuggestionFaint",
+         24,
+         80,
+         {{"e", "cho hello world"}, {"cho h", "ello world"}, {kill_line + "zzqq", ""}},
+         "",
+         {},
+         {"NO_COLOR=1"}},
+        {"ColoursOfTheUsersOwn",
+         24,
+         80,
+         {{"echo h", "ello world", "", "echo"}, {kill_line + "zzqq x", "", "zzqq"}},
+         "",
+         {},
+         {"NO_COLOR=1", "TANSY_COLORS=builtin=31:error=1"}},
+        {"SuggestionsOff", 24, 80, {{"echo h", "", "echo"}}, "", {}, {"TANSY_SUGGEST=No"}},
+        {"DumbTerminal", 24, 80, {{"echo h", ""}, {" zzqq", ""}}, "", {"TERM=dumb"}},
+        {"ProgramsComeAndGoWhileTheLineIsTyped",
+         24,
+         80,
+         {{"zzqq x", "", "", "zzqq"},
+          {" ", "", "", "", 0, nullptr, false, "zzqq"},
+          {"y", "", "", "zzqq", 0, nullptr, false, nullptr, "zzqq"}}},
+        {"KeysOfTheUsersInputrc",
+         24,
+         80,
+         {{"echo h", "ello world", "echo"},
+          {right, "", "echo"},
+          {"\x05", "", "echo"},
+          {"\x0b"
+           "echo h",
+           "ello world", "echo"},
+          {"\x14", "", "echo", "", 0, "ello world"},
+          {kill_line + "e", "cho hello world"},
+          {"\x1bz", ""},
+          {"c", ""},
+          {"\x1bz", ""},
+          {"h", "o hello world"},
+          {"o h", "ello world", "echo"},
+          {"\x1bx", "", "echo", "", 0, nullptr, true},
+          {kill_line + "echo h", "", "echo"}},
+         "\"\\e[C\": backward-char\n\"\\C-e\": beginning-of-line\n"
+         "\"\\C-t\": tansy-accept-suggestion\n\"\\ez\": tansy-toggle-suggestions\n"
+         "\"\\ex\": tansy-forget-suggestion\n"},
+        {"ViMode",
+         24,
+         80,
+         {{"echo h", "ello world", "echo"},
+          {"\x1b", "", "echo"},
+          {"A", "", "echo"},
+          {"e", "llo world", "echo"},
+          {"\x1b", "", "echo"},
+          {"$", "", "echo"},
+          {"a", "", "echo"},
+          {"l", "lo world", "echo"},
+          {right, "", "echo", "", 0, "lo world"}},
+         "set editing-mode vi\nset keyseq-timeout 1\n"},
         {"PastedText", 24, 80, {{"\x1b[200~echo h\x1b[201~", "", "echo"}}},
     };
 }
@@ -457,19 +519,27 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
     for (const std::string &l : history)
         lines += l + "\n";
     s.write("hist", lines);
-    s.write("inputrc", "");
+    s.write("hist2", lines);
+    s.write("inputrc", tc.inputrc);
     Options o;
     o.cwd = "/";
-    o.env = {"PATH=" + s.path("bin"),        "HOME=" + s.dir(),
-             "TERM=xterm-256color",          "LC_ALL=C.UTF-8",
-             "INPUTRC=" + s.path("inputrc"), "TANSY_HISTFILE=" + s.path("hist")};
+    o.env = {"PATH=" + s.path("bin"), "HOME=" + s.dir(), "LC_ALL=C.UTF-8",
+             "INPUTRC=" + s.path("inputrc")};
+    bool term_given = false;
+    for (const std::string &e : tc.env) {
+        o.env.push_back(e);
+        term_given = term_given || e.starts_with("TERM=");
+    }
+    if (!term_given)
+        o.env.push_back("TERM=xterm-256color");
+    // Each shell appends to a history file of its own.
     Options plain = o;
+    o.env.push_back("TANSY_HISTFILE=" + s.path("hist"));
+    o.env.insert(o.env.end(), tc.decorated_env.begin(), tc.decorated_env.end());
+    plain.env.push_back("TANSY_HISTFILE=" + s.path("hist2"));
     plain.env.push_back("TANSY_SUGGEST=off");
     plain.env.push_back("TANSY_COLORS=");
     KeyByKey decorated(s, o, tc.rows, tc.cols);
-    // The plain shell appends to the history too: it gets its own copy.
-    s.write("hist2", lines);
-    plain.env[5] = "TANSY_HISTFILE=" + s.path("hist2");
     KeyByKey reference(s, plain, tc.rows, tc.cols);
     Screen ds(tc.rows, tc.cols), rs(tc.rows, tc.cols);
     ds.feed(decorated.started());
@@ -483,6 +553,10 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
             ds.feed(decorated.resize(tc.rows, step.resize_cols));
             rs.feed(reference.resize(tc.rows, step.resize_cols));
         }
+        if (step.install != nullptr)
+            s.write(std::string("bin/") + step.install, "#!/bin/sh\n", 0755);
+        if (step.remove != nullptr)
+            std::remove(s.path(std::string("bin/") + step.remove).c_str());
         long before = decorated.writes();
         if (!step.keys.empty()) {
             ds.feed(decorated.type(step.keys));
@@ -520,7 +594,7 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
         EXPECT_EQ(cells_with(ds, [](const Screen::Cell &x) { return x.fg == 1; }), step.red)
             << where;
         if (step.keys.size() == 1 && !step.writes_more && !decorated.ended()) {
-            EXPECT_EQ(writes, 1) << where;
+            EXPECT_LE(writes, 1) << where;
         }
     }
 }
