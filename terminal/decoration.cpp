@@ -56,6 +56,7 @@ struct decorations {
     bool suggest = false; // suggestions wanted now (the toggle)
     bool slow = false;    // a lookup was slow: no more lookups this session
     bool taken = false;   // the last key put text in by taking a suggestion
+    bool paused = false;  // a signal took the terminal back during this line
     rl_getc_func_t *getc = nullptr;
     rl_voidfunc_t *deprep = nullptr;
     FILE *stream = nullptr; // readline's output stream, into out
@@ -293,8 +294,9 @@ bool drawable() {
                                    RL_STATE_COMPLETING | RL_STATE_NUMERICARG | RL_STATE_MULTIKEY |
                                    RL_STATE_MOREINPUT | RL_STATE_VIMOTION | RL_STATE_CHARSEARCH |
                                    RL_STATE_MACROINPUT | RL_STATE_CALLBACK | RL_STATE_DONE;
-    return RL_ISSTATE(RL_STATE_READCMD) && !RL_ISSTATE(busy) && rl_display_prompt == rl_prompt &&
-           rl_prompt != nullptr && std::strcmp(rl_prompt, "> ") != 0 && rl_end > 0;
+    return !d.paused && RL_ISSTATE(RL_STATE_READCMD) && !RL_ISSTATE(busy) &&
+           rl_display_prompt == rl_prompt && rl_prompt != nullptr &&
+           std::strcmp(rl_prompt, "> ") != 0 && rl_end > 0;
 }
 
 // Puts into next_draw and next_undo what the screen should show now and what takes it
@@ -405,9 +407,12 @@ int signal_hook() {
     return 0;
 }
 
+// After Ctrl-Z (and fg) readline goes on with the line without drawing it again, and the
+// cursor is not where its record says: nothing is drawn again until the line ends.
 void deprep_hook() {
     std::fflush(d.stream);
     take_away();
+    d.paused = RL_ISSTATE(RL_STATE_SIGHANDLER) != 0;
     d.age = -1;
     d.finder.restart();
     if (d.deprep)

@@ -444,13 +444,28 @@ std::string KeyByKey::settle(long read_before, std::size_t count) {
             ended_ = true;
             return out;
         }
-        if (read_now - read_before >= static_cast<long>(count) && waits_for_key(pid_, tansy_path()))
+        bool took = read_now - read_before >= static_cast<long>(count);
+        if (took && (waits_for_key(pid_, tansy_path()) || stopped()))
             return out;
         if (Clock::now() > deadline) {
             ADD_FAILURE() << "the shell did not come back to wait for a key";
             return out;
         }
     }
+}
+
+// The shell was stopped by a signal: stopped, it waits for nothing.
+bool KeyByKey::stopped() const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
+}
+
+std::string KeyByKey::resume() {
+    long before = io("rchar");
+    kill(pid_, SIGCONT);
+    return settle(before, 0);
 }
 
 std::string KeyByKey::started() {
@@ -461,7 +476,9 @@ std::string KeyByKey::type(const std::string &keys) {
     long before = io("rchar");
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         ADD_FAILURE() << "write: " << std::strerror(errno);
-    return settle(before, keys.size());
+    // Ctrl-C, Ctrl-\ and Ctrl-Z alone become signals in the terminal and are never read.
+    bool signal_key = keys == "\x03" || keys == "\x1c" || keys == "\x1a";
+    return settle(before, signal_key ? 0 : keys.size());
 }
 
 std::string KeyByKey::resize(int rows, int cols) {

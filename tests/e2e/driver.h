@@ -98,12 +98,15 @@ class KeyByKey {
     std::string type(const std::string &keys);
     // The terminal takes the new size, and the shell is told as a terminal tells it.
     std::string resize(int rows, int cols);
+    // A shell that stopped itself (Ctrl-Z) goes on, as the fg of a job-control shell has it.
+    std::string resume();
     // The write calls the shell has made so far.
     long writes() const;
     bool ended() const { return ended_; }
 
   private:
     std::string settle(long read_before, std::size_t count);
+    bool stopped() const;
     long io(const char *field) const;
 
     pid_t pid_ = -1;

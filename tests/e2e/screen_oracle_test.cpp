@@ -308,6 +308,8 @@ struct Step {
     const char *plain_keys = nullptr;
     // The key runs a command, which writes, or rings readline's bell, which it writes apart.
     bool writes_more = false;
+    // The shell, stopped by the keys before, goes on first.
+    bool resume = false;
     // A program put into PATH, or taken out of it, before the keys.
     const char *install = nullptr;
     const char *remove = nullptr;
@@ -456,8 +458,8 @@ std::vector<Case> cases() {
          24,
          80,
          {{"zzqq x", "", "", "zzqq"},
-          {" ", "", "", "", 0, nullptr, false, "zzqq"},
-          {"y", "", "", "zzqq", 0, nullptr, false, nullptr, "zzqq"}}},
+          {" ", "", "", "", 0, nullptr, false, false, "zzqq"},
+          {"y", "", "", "zzqq", 0, nullptr, false, false, nullptr, "zzqq"}}},
         {"KeysOfTheUsersInputrc",
          24,
          80,
@@ -492,6 +494,25 @@ std::vector<Case> cases() {
           {"l", "lo world", "echo"},
           {right, "", "echo", "", 0, "lo world"}},
          "set editing-mode vi\nset keyseq-timeout 1\n"},
+        {"SuspendedAndResumed",
+         24,
+         80,
+         {{"echo h", "ello world", "echo"},
+          {"\x1a", "", "", "", 0, nullptr, true},
+          {"", "", "", "", 0, nullptr, true, true},
+          {"e", ""},
+          {"\r", "", "", "", 0, nullptr, true},
+          {"echo h", "e", "echo"}}},
+        {"QuitKey",
+         24,
+         80,
+         {{"echo h", "ello world", "echo"}, {"\x1c", "", "", "", 0, nullptr, true}}},
+        {"EllipsisOutsideUtf8",
+         24,
+         40,
+         {{"echo a", std::string(27, 'a') + "...", "echo"}},
+         "",
+         {"LC_ALL=C"}},
         {"PastedText", 24, 80, {{"\x1b[200~echo h\x1b[201~", "", "echo"}}},
     };
 }
@@ -524,14 +545,18 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
     Options o;
     o.cwd = "/";
     o.env = {"PATH=" + s.path("bin"), "HOME=" + s.dir(), "LC_ALL=C.UTF-8",
-             "INPUTRC=" + s.path("inputrc")};
-    bool term_given = false;
+             "INPUTRC=" + s.path("inputrc"), "TERM=xterm-256color"};
     for (const std::string &e : tc.env) {
-        o.env.push_back(e);
-        term_given = term_given || e.starts_with("TERM=");
+        std::string key = e.substr(0, e.find('=') + 1);
+        bool replaced = false;
+        for (std::string &have : o.env)
+            if (have.starts_with(key)) {
+                have = e;
+                replaced = true;
+            }
+        if (!replaced)
+            o.env.push_back(e);
     }
-    if (!term_given)
-        o.env.push_back("TERM=xterm-256color");
     // Each shell appends to a history file of its own.
     Options plain = o;
     o.env.push_back("TANSY_HISTFILE=" + s.path("hist"));
@@ -553,6 +578,10 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
             ds.feed(decorated.resize(tc.rows, step.resize_cols));
             rs.feed(reference.resize(tc.rows, step.resize_cols));
         }
+        if (step.resume) {
+            ds.feed(decorated.resume());
+            rs.feed(reference.resume());
+        }
         if (step.install != nullptr)
             s.write(std::string("bin/") + step.install, "#!/bin/sh\n", 0755);
         if (step.remove != nullptr)
@@ -568,7 +597,7 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
         int r = ds.row();
         int c = ds.col();
         ASSERT_EQ(r, rs.row()) << where << "\n" << ds.text() << "plain:\n" << rs.text();
-        ASSERT_EQ(c, rs.col()) << where;
+        ASSERT_EQ(c, rs.col()) << where << "\n" << ds.text() << "plain:\n" << rs.text();
         std::string faint;
         int end = c;
         while (end < ds.cols() && ds.at(r, end).faint)
