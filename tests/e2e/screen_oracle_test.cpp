@@ -308,7 +308,9 @@ struct Step {
     const char *plain_keys = nullptr;
     // The key runs a command, which writes, or rings readline's bell, which it writes apart.
     bool writes_more = false;
-    // The shell, stopped by the keys before, goes on first.
+    // The shell is sent SIGCONT first, as fg sends it. (Started as the leader of its own
+    // session, the shell is never stopped by Ctrl-Z: the system drops the stop, and readline
+    // goes on as it does after fg.)
     bool resume = false;
     // A program put into PATH, or taken out of it, before the keys.
     const char *install = nullptr;
@@ -494,7 +496,7 @@ std::vector<Case> cases() {
           {"l", "lo world", "echo"},
           {right, "", "echo", "", 0, "lo world"}},
          "set editing-mode vi\nset keyseq-timeout 1\n"},
-        {"SuspendedAndResumed",
+        {"CtrlZThenContinued",
          24,
          80,
          {{"echo h", "ello world", "echo"},
