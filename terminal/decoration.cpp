@@ -331,7 +331,11 @@ bool plan() {
         ox::history_lines history{static_cast<std::size_t>(history_length), history_line,
                                   history_list()};
         ox::verdict_memo memo;
-        d.age = d.finder.find(line, history, {runs_now, &memo});
+        {
+            lookup_timer t;
+            if (ox::settled_words_run(d.env, line, memo))
+                d.age = d.finder.find(line, history, {runs_now, &memo});
+        }
         d.shown_from = line.size();
         if (d.age >= 0 &&
             !draw_suggestion(history_line(nullptr, static_cast<std::size_t>(d.age)) + d.shown_from,
@@ -360,10 +364,12 @@ void redraw() {
 
 // readline is about to wait for input: its output so far, with the decorations, goes out.
 // Between the bytes of one key nothing changes on the screen, and what is shown is what the
-// key may take.
+// key may take. A command that reads input of its own (a paste, the answer to a question,
+// a search) is under way while readline dispatches: what it asked goes out, and nothing is
+// drawn, nor asked of the kernel, for each byte of a long paste.
 void before_waiting() {
     std::fflush(d.stream);
-    if (RL_ISSTATE(RL_STATE_MULTIKEY | RL_STATE_METANEXT)) {
+    if (RL_ISSTATE(RL_STATE_MULTIKEY | RL_STATE_METANEXT | RL_STATE_DISPATCHING)) {
         send_out();
     } else if (!input_waiting()) {
         redraw();

@@ -21,7 +21,7 @@
 namespace {
 
 // Candidates whose test may be run for one key: each costs some system calls.
-constexpr int kTestsPerKey = 64;
+constexpr int kTestsPerKey = 16;
 
 bool has_control(std::string_view line) {
     for (char c : line)
@@ -116,6 +116,23 @@ void suggestion_finder::restart() {
     typed_len_ = 0;
     next_ = 0;
     found_ = -1;
+}
+
+bool settled_words_run(t_list **env, std::string_view typed, verdict_memo &memo) {
+    constexpr std::size_t room = 64;
+    line_word words[room];
+    std::size_t count = split_line_words(typed, words, room);
+    const char *path = get_value_by_key("PATH", env);
+    for (std::size_t i = 0; i < count; i++) {
+        if (words[i].role != word_role::command || words[i].end == typed.size())
+            continue;
+        unique_text value(word_value(
+            env, std::string_view(typed.data() + words[i].start, words[i].end - words[i].start)));
+        bool builtin = false;
+        if (!value || !found(value.get(), path, memo, builtin))
+            return false;
+    }
+    return true;
 }
 
 bool line_runs_now(t_list **env, std::string_view line, verdict_memo &memo) {

@@ -61,6 +61,11 @@ struct verdict_memo {
 // exists and is not the working one: a suggestion that fails would only mislead.
 bool line_runs_now(t_list **env, std::string_view line, verdict_memo &memo);
 
+// True when the command words the typed text has ended (a blank or an operator typed after
+// them) would run now. Every line that goes on from the text shares them, so when one
+// would not, no line need be looked at.
+bool settled_words_run(t_list **env, std::string_view typed, verdict_memo &memo);
+
 } // namespace ox
 
 #endif

@@ -104,6 +104,24 @@ TEST_F(Suggestion, TheNewestLineThatRunsAndGoesOnFromTheTypedText) {
     }
 }
 
+TEST_F(Suggestion, NoLineIsLookedAtOnceAnEndedCommandWordWouldNotRun) {
+    struct row {
+        std::string typed;
+        bool run;
+    };
+    const row rows[] = {
+        {"gut", true}, // still being typed: "gutter" may follow
+        {"gut ", false},       {"gut|", false},
+        {"prog x | gu", true}, {"prog x | gut s", false},
+        {"<in gut", true},     {"'gut' ", false},
+        {"$P ", true},         {"cd nowhere", true}, // a directory is no command word
+    };
+    for (const row &r : rows) {
+        ox::verdict_memo memo;
+        EXPECT_EQ(ox::settled_words_run(env_, r.typed, memo), r.run) << r.typed;
+    }
+}
+
 TEST_F(Suggestion, TheSearchGoesOnFromWhereTheLastStoppedWhileTheTextGrows) {
     std::vector<std::string> history = {"echo abc", "echo abx", "echo b"};
     EXPECT_EQ(suggested(history, "echo "), "b");
