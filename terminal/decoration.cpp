@@ -11,10 +11,8 @@
 // Ctrl-C, Ctrl-\ and Ctrl-Z, so the decorations go then too and the shell needs no signal
 // handler. Nothing is drawn while more input waits (a paste, typeahead), and nothing when
 // the line is not wholly on the screen or its layout is not sure.
-#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <readline/history.h>
@@ -24,19 +22,17 @@
 #include <unistd.h>
 
 #include "env.h"
-#include "execution.h"
 #include "liboxx/liboxx.h"
-#include "support/text_list.h"
 #include "support/text_view.h"
 #include "support/unique_array.h"
 #include "terminal/byte_buffer.h"
-#include "terminal/command_verdict.h"
 #include "terminal/command_words.h"
 #include "terminal/decoration.h"
 #include "terminal/path_cache.h"
 #include "terminal/quoting.h"
 #include "terminal/screen_layout.h"
 #include "terminal/suggestion_choice.h"
+#include "terminal/word_colour.h"
 
 namespace {
 
@@ -133,38 +129,6 @@ struct lookup_timer {
     }
 };
 
-// True when some builtin or program of PATH begins with the word: the word may be one
-// still being typed. A path is asked of its directory.
-bool begins_known_name(const char *word) {
-    std::string_view w(word);
-    size_t slash = w.rfind('/');
-    if (slash != w.npos) {
-        ox::unique_text dir(
-            ox::text_of(slash == 0 ? std::string_view("/") : std::string_view(w.data(), slash)));
-        if (!dir)
-            return false;
-        std::string_view part = ox::text_from(w, slash + 1);
-        DIR *listing = opendir(dir.get());
-        if (listing == nullptr)
-            return false;
-        bool found = false;
-        while (const dirent *e = readdir(listing))
-            if (std::string_view(e->d_name).starts_with(part) && std::strcmp(e->d_name, ".") != 0 &&
-                std::strcmp(e->d_name, "..") != 0) {
-                found = true;
-                break;
-            }
-        closedir(listing);
-        return found;
-    }
-    for (const ox::builtin &b : ox::builtins())
-        if (std::string_view(b.word).starts_with(w))
-            return true;
-    ox::text_list names;
-    d.cache.find(get_value_by_key("PATH", d.env), w, names);
-    return !names.empty();
-}
-
 // Moves the cursor from cell from to cell to in draw, rows by relative motions (which
 // never scroll) and the column absolutely, so a width mismeasured before cannot carry.
 bool move(ox::byte_buffer &b, ox::cell from, ox::cell to) {
@@ -224,16 +188,15 @@ bool paint_words(std::string_view line, ox::cell cursor) {
             ox::word_value(d.env, std::string_view(line.data() + w.start, w.end - w.start)));
         if (!value)
             return false;
-        const ox::sgr *style = nullptr;
+        ox::word_colour colour;
         {
             lookup_timer t;
-            ox::verdict v = ox::judge_command(value.get(), path);
-            if (v == ox::verdict::builtin)
-                style = &d.style.builtin;
-            else if (v == ox::verdict::missing && !(static_cast<std::size_t>(rl_point) == w.end &&
-                                                    begins_known_name(value.get())))
-                style = &d.style.error;
+            colour = ox::colour_of_command(value.get(), path,
+                                           static_cast<std::size_t>(rl_point) == w.end, d.cache);
         }
+        const ox::sgr *style = colour == ox::word_colour::builtin ? &d.style.builtin
+                               : colour == ox::word_colour::error ? &d.style.error
+                                                                  : nullptr;
         if (d.slow)
             return true;
         if (style == nullptr || style->empty())

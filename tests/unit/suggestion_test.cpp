@@ -12,6 +12,7 @@
 #include "terminal/decoration_style.h"
 #include "terminal/screen_layout.h"
 #include "terminal/suggestion_choice.h"
+#include "terminal/word_colour.h"
 
 namespace {
 
@@ -120,6 +121,26 @@ TEST_F(Suggestion, NoLineIsLookedAtOnceAnEndedCommandWordWouldNotRun) {
         ox::verdict_memo memo;
         EXPECT_EQ(ox::settled_words_run(env_, r.typed, memo), r.run) << r.typed;
     }
+}
+
+TEST_F(Suggestion, AWordBeingTypedIsRedOnlyWhenNothingBeginsWithIt) {
+    struct row {
+        const char *word;
+        bool being_typed;
+        ox::word_colour colour;
+    };
+    using enum ox::word_colour;
+    const row rows[] = {
+        {"echo", false, builtin}, {"ech", true, plain},      {"ech", false, error},
+        {"prog", false, plain},   {"pr", true, plain},       {"pr", false, error},
+        {"zz", true, error},      {"./bi", true, plain},     {"./bi", false, error},
+        {"./zz", true, error},    {"./bin/pr", true, plain}, {"./bin/prog", false, plain},
+    };
+    std::string path = (dir_.dir() / "bin").string();
+    ox::path_cache cache;
+    for (const row &r : rows)
+        EXPECT_EQ(ox::colour_of_command(r.word, path.c_str(), r.being_typed, cache), r.colour)
+            << r.word << (r.being_typed ? " being typed" : "");
 }
 
 TEST_F(Suggestion, TheSearchGoesOnFromWhereTheLastStoppedWhileTheTextGrows) {
