@@ -135,28 +135,31 @@ history_file::history_file(t_list **env) : place_(find_history_place(env)) {
         ox_eprintf("tansy: history file %s: %s; new lines will not be kept\n", shown,
                    std::strerror(write_err));
     std::size_t lines = count_lines({text.get(), size});
-    struct stat st = file.st;
+    known_ = {file.st.st_dev, file.st.st_ino, file.st.st_size, lines};
     if (write_err == 0 && lines > static_cast<std::size_t>(kHistoryLines)) {
+        struct stat st {};
         err = cut_history(place_.dir.get(), place_.name.get(), {text.get(), size}, {},
                           kLinesAfterCut, st);
         if (err != 0) {
             report_cut(shown, err);
             write_err = err;
         }
-        lines = kLinesAfterCut;
+        // The file is another now, which the next line opens and counts afresh.
+        known_ = {st.st_dev, st.st_ino, -1, kLinesAfterCut};
+    } else {
+        unlock_history(file);
+        file_ = std::move(file);
     }
     load(text.get(), size);
-    if (write_err != 0) {
+    if (write_err != 0)
         give_up(0);
-        return;
-    }
-    known_ = {st.st_dev, st.st_ino, st.st_size, st.st_ctim, lines};
 }
 
 void history_file::give_up(int err) {
     if (err != 0)
         ox_eprintf("tansy: history file %s: %s\n", place_.shown.get(), std::strerror(err));
     place_ = history_place();
+    file_ = locked_history();
 }
 
 void history_file::append_last() {
@@ -175,16 +178,16 @@ void history_file::append_last() {
 
 void history_file::keep(const char *added, std::size_t added_size) {
     const char *shown = place_.shown.get();
-    locked_history file = lock_history(place_.dir.get(), place_.name.get(), true);
+    locked_history file = lock_history(place_.dir.get(), place_.name.get(), true, std::move(file_));
     if (file.fault != history_fault::none) {
         report(file, shown);
         give_up(0);
         return;
     }
+    // The descriptor kept since the last line holds the file, so no other can have its
+    // number: the same number and size is the file as this session left it.
     const struct stat &st = file.st;
-    bool as_left = st.st_dev == known_.dev && st.st_ino == known_.ino &&
-                   st.st_size == known_.size && st.st_ctim.tv_sec == known_.changed.tv_sec &&
-                   st.st_ctim.tv_nsec == known_.changed.tv_nsec;
+    bool as_left = st.st_dev == known_.dev && st.st_ino == known_.ino && st.st_size == known_.size;
     unique_text text;
     std::size_t size = 0;
     std::size_t lines = known_.lines;
@@ -196,10 +199,8 @@ void history_file::keep(const char *added, std::size_t added_size) {
         lines = count_lines({text.get(), size});
     }
     std::size_t added_lines = count_lines({added, added_size});
-    struct stat after {};
     if (lines + added_lines <= static_cast<std::size_t>(kHistoryLines)) {
-        if (ox_write_all(file.fd.get(), added, added_size) != 0 ||
-            fstat(file.fd.get(), &after) != 0) {
+        if (ox_write_all(file.fd.get(), added, added_size) != 0) {
             int err = errno;
             // A line written in part would run into the next one: the file goes back to
             // where it was, as far as it can.
@@ -207,25 +208,29 @@ void history_file::keep(const char *added, std::size_t added_size) {
             give_up(err);
             return;
         }
-        lines += added_lines;
-    } else {
-        if (as_left) {
-            if (int err = read_whole(file, text, size); err != 0) {
-                give_up(err);
-                return;
-            }
-        }
-        std::size_t keep_old = kLinesAfterCut > added_lines ? kLinesAfterCut - added_lines : 0;
-        if (int err = cut_history(place_.dir.get(), place_.name.get(), {text.get(), size},
-                                  {added, added_size}, keep_old, after);
-            err != 0) {
-            report_cut(shown, err);
-            give_up(0);
+        known_ = {st.st_dev, st.st_ino, st.st_size + static_cast<off_t>(added_size),
+                  lines + added_lines};
+        unlock_history(file);
+        file_ = std::move(file);
+        return;
+    }
+    if (as_left) {
+        if (int err = read_whole(file, text, size); err != 0) {
+            give_up(err);
             return;
         }
-        lines = std::min(lines, keep_old) + added_lines;
     }
-    known_ = {after.st_dev, after.st_ino, after.st_size, after.st_ctim, lines};
+    std::size_t keep_old = kLinesAfterCut > added_lines ? kLinesAfterCut - added_lines : 0;
+    struct stat after {};
+    if (int err = cut_history(place_.dir.get(), place_.name.get(), {text.get(), size},
+                              {added, added_size}, keep_old, after);
+        err != 0) {
+        report_cut(shown, err);
+        give_up(0);
+        return;
+    }
+    // The lock on the file replaced goes with its descriptor, once the new one is in place.
+    known_ = {after.st_dev, after.st_ino, -1, std::min(lines, keep_old) + added_lines};
 }
 
 } // namespace ox

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include "tansy.h"
+#include "terminal/history_lock.h"
 #include "terminal/history_place.h"
 
 namespace ox {
@@ -30,12 +31,11 @@ class history_file {
 
   private:
     // The file as this session last left it, so that an append that finds it so need not
-    // read it to know how many lines it holds.
+    // read it to know how many lines it holds; size -1 where that is not known.
     struct known_state {
         dev_t dev = 0;
         ino_t ino = 0;
         off_t size = -1;
-        struct timespec changed {};
         size_t lines = 0;
     };
 
@@ -45,6 +45,7 @@ class history_file {
     void give_up(int err);
 
     history_place place_; // no directory while there is no file to write
+    locked_history file_; // the file last written, unlocked, for the next line
     known_state known_;
 };
 

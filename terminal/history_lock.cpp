@@ -5,14 +5,16 @@
 // on the file, so a cut never drops a line that another session is appending and two
 // appends never mix. A session that waited for the lock while a cut replaced the file holds
 // a lock on a file that no name leads to any more: it lets that go and takes the new one,
-// so its lines land in the file that stays. The file is checked after it is open, on the
-// descriptor, so that no file swapped in between a check and the open is ever written; and
-// it is opened without following a link and without waiting, so that neither a link nor a
-// FIFO put in its place leads anywhere.
+// so its lines land in the file that stays. The file is checked on what the name stands for
+// once the lock is held, so that no file swapped in after a check is ever written; and it is
+// opened without following a link and without waiting, so that neither a link nor a FIFO
+// put in its place leads anywhere. A session keeps the descriptor between its lines, which
+// spares every line the opening of the file.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 #include "terminal/history_lock.h"
 
@@ -29,37 +31,58 @@ bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Locks fd, through interruptions. 0, or the error.
+int lock(int fd, bool write) {
+    while (flock(fd, write ? LOCK_EX : LOCK_SH) != 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
+}
+
 } // namespace
 
 namespace ox {
 
-locked_history lock_history(int dir, const char *name, bool write) {
+locked_history lock_history(int dir, const char *name, bool write, locked_history held) {
     int flags =
         O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (write ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY);
+    struct stat opened = held.st;
+    unique_fd fd = std::move(held.fd);
     for (;;) {
+        if (!fd) {
+            fd.reset(openat(dir, name, flags, 0600));
+            if (!fd)
+                return failed(history_fault::error, errno);
+            if (fstat(fd.get(), &opened) != 0)
+                return failed(history_fault::error, errno);
+            if (!S_ISREG(opened.st_mode))
+                return failed(history_fault::not_regular);
+        }
+        if (int err = lock(fd.get(), write); err != 0)
+            return failed(history_fault::error, err);
         locked_history h;
-        h.fd.reset(openat(dir, name, flags, 0600));
-        if (!h.fd)
-            return failed(history_fault::error, errno);
-        if (fstat(h.fd.get(), &h.st) != 0)
-            return failed(history_fault::error, errno);
-        if (!S_ISREG(h.st.st_mode))
-            return failed(history_fault::not_regular);
+        if (fstatat(dir, name, &h.st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return failed(history_fault::error, errno);
+            fd.reset();
+            continue;
+        }
+        if (!same_file(h.st, opened)) {
+            fd.reset();
+            continue;
+        }
         if (h.st.st_uid != geteuid())
             return failed(history_fault::not_owned);
-        if ((h.st.st_mode & (S_IRWXG | S_IRWXO) & ~(S_IXGRP | S_IXOTH)) != 0)
+        if ((h.st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
             return failed(history_fault::open_to_others);
-        while (flock(h.fd.get(), write ? LOCK_EX : LOCK_SH) != 0)
-            if (errno != EINTR)
-                return failed(history_fault::error, errno);
-        struct stat named {};
-        if (fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, h.st)) {
-            // The size and times as they are now, after the writes made while it waited.
-            if (fstat(h.fd.get(), &h.st) != 0)
-                return failed(history_fault::error, errno);
-            return h;
-        }
+        h.fd = std::move(fd);
+        return h;
     }
+}
+
+void unlock_history(locked_history &file) {
+    if (flock(file.fd.get(), LOCK_UN) != 0)
+        file.fd.reset();
 }
 
 } // namespace ox
