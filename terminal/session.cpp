@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "execution.h"
-#include "terminal/program_end.h"
-#include "terminal/terminal_modes.h"
 #include "terminal/pasted_lines.h"
+#include "terminal/program_end.h"
 #include "terminal/session.h"
+#include "terminal/terminal_modes.h"
 
 namespace ox {
 

@@ -331,6 +331,15 @@ std::string tansy_path() {
 std::string helpers_dir() {
     return TANSY_HELPERS_DIR;
 }
+std::string shell_word(const std::string &path) {
+    std::string word = "'";
+    for (char c : path)
+        word += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return word + "'";
+}
+std::string helper(const std::string &name) {
+    return shell_word(helpers_dir() + "/" + name);
+}
 
 Sandbox::Sandbox() {
     const char *tmp = std::getenv("TMPDIR");
@@ -387,6 +396,13 @@ Result Sandbox::run(const std::string &input, const Options &opts) const {
     if (!has_key(term.env, "TERM"))
         term.env.push_back("TERM=dumb");
     return run_terminal(input, term, cwd);
+}
+
+std::size_t count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 std::string Sandbox::echoed(const std::vector<std::string> &lines) const {

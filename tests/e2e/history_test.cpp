@@ -19,8 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::count;
 using tansy_test::Options;
 using tansy_test::Result;
 using tansy_test::Sandbox;
@@ -31,20 +33,18 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;
 
-// A terminal run whose history file, unless the case says otherwise, stays in the sandbox.
+// A run on a dumb terminal, whose history file stays in the sandbox unless the case moves it.
 Options at_terminal(const Sandbox &s) {
-    Options o;
-    o.terminal = true;
-    o.env = {"PATH=/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state")};
+    Options o = tansy_test::at_terminal(s, "", "dumb");
     o.timeout_ms = 10000;
     return o;
 }
 
-size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
+// Sets the variable key of the shell's environment to value, or takes it out for none.
+void set_env(Options &o, const std::string &key, const char *value) {
+    std::erase_if(o.env, [&](const std::string &e) { return e.starts_with(key + "="); });
+    if (value != nullptr)
+        o.env.push_back(key + "=" + value);
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -168,7 +168,7 @@ void lay_out_victim(const Sandbox &s) {
 void lay_out_shared(const Sandbox &s, Options &o) {
     fs::create_directories(s.path("shared"));
     chmod(s.path("shared").c_str(), 01777);
-    o.env = {"PATH=/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("shared")};
+    set_env(o, "XDG_STATE_HOME", s.path("shared").c_str());
     lay_out_victim(s);
 }
 
@@ -262,7 +262,8 @@ TEST(History, TheUsersOwnLinkIsFollowedAndStaysALinkThroughACut) {
 TEST(History, AMissingHomeIsNotMade) {
     Sandbox s;
     Options o = at_terminal(s);
-    o.env = {"PATH=/usr/bin:/bin", "HOME=" + s.path("gone")};
+    set_env(o, "XDG_STATE_HOME", nullptr);
+    set_env(o, "HOME", s.path("gone").c_str());
     Result r = s.run("echo ran\n\x04", o);
     std::string line =
         "tansy: no history file: HOME " + s.path("gone") + ": No such file or directory\r\n";
@@ -373,20 +374,16 @@ TEST(History, TwoSessionsAtTheLimitLoseNoLine) {
     chmod(s.path("state").c_str(), 0700);
     chmod(s.path("state/tansy").c_str(), 0700);
     s.write("state/tansy/history", numbered("echo old ", 1, kOld), 0600);
-    s.write("session.inputrc", "");
-    const char *names[] = {"a", "b"};
+    // Both runs are laid out before either starts, since laying one out writes the sandbox.
+    Options runs[2];
+    for (int i = 0; i < 2; i++) {
+        runs[i] = tansy_test::pasting(s, numbered(i == 0 ? "echo a " : "echo b ", 1, kEach), "");
+        runs[i].timeout_ms = 60000;
+    }
     Result results[2];
     std::vector<std::thread> sessions;
     for (int i = 0; i < 2; i++)
-        sessions.emplace_back([&, i] {
-            Options o = at_terminal(s);
-            o.env.push_back("INPUTRC=" + s.path("session.inputrc"));
-            o.env.push_back("TERM=xterm");
-            o.timeout_ms = 60000;
-            std::string prefix = std::string("echo ") + names[i] + " ";
-            o.pasted = numbered(prefix, 1, kEach);
-            results[i] = s.run("\nexit\n", o);
-        });
+        sessions.emplace_back([&, i] { results[i] = s.run("\nexit\n", runs[i]); });
     for (auto &t : sessions)
         t.join();
     for (const Result &r : results) {
