@@ -25,6 +25,11 @@
 
 namespace {
 
+// The one warning for the file at path, for the error err.
+void warn(const char *path, int err) {
+    ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(err));
+}
+
 // The file's path and how much of it the shell may make.
 struct chosen_path {
     ox::unique_text path; // null: no history file
@@ -101,7 +106,7 @@ bool open_place(const char *path, const char *shown, bool follow_last, ox::histo
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW);
     at.dir.reset(open(dir.get(), flags));
     if (!at.dir) {
-        ox_eprintf("tansy: history file %s: %s\n", shown, std::strerror(errno));
+        warn(shown, errno);
         return false;
     }
     return true;
@@ -118,7 +123,7 @@ history_place find_history_place(t_list **env) {
         return none;
     char *path = chosen.path.get();
     if (int err = make_directories(path, chosen.made_from); err != 0) {
-        ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(err));
+        warn(path, err);
         return none;
     }
     // The user's own link at the path they named is followed, once, to the file it names.
@@ -131,7 +136,7 @@ history_place find_history_place(t_list **env) {
         }
         target.reset(realpath(path, nullptr));
         if (!target) {
-            ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(errno));
+            warn(path, errno);
             return none;
         }
     }
@@ -140,19 +145,19 @@ history_place find_history_place(t_list **env) {
         return none;
     if (fstatat(at.dir.get(), at.name.get(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
-            ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(errno));
+            warn(path, errno);
             return none;
         }
     } else if (S_ISLNK(st.st_mode)) {
         ox_eprintf("tansy: history file %s: a link, which is not followed here\n", path);
         return none;
     } else if (S_ISDIR(st.st_mode)) {
-        ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(EISDIR));
+        warn(path, EISDIR);
         return none;
     } else if (!S_ISREG(st.st_mode))
         return none;
     if (fstat(at.dir.get(), &st) != 0) {
-        ox_eprintf("tansy: history file %s: %s\n", path, std::strerror(errno));
+        warn(path, errno);
         return none;
     }
     if (st.st_uid != geteuid()) {
