@@ -32,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;
+// For chown: the group stays as it is.
+constexpr gid_t kSameGroup = static_cast<gid_t>(-1);
 
 // A run on a dumb terminal, whose history file stays in the sandbox unless the case moves it.
 Options at_terminal(const Sandbox &s) {
@@ -177,7 +179,7 @@ void lay_out_tansy_dir(const Sandbox &s, Options &o, uid_t owner, mode_t mode) {
     lay_out_shared(s, o);
     fs::create_directories(s.path("shared/tansy"));
     chmod(s.path("shared/tansy").c_str(), mode);
-    ASSERT_EQ(chown(s.path("shared/tansy").c_str(), owner, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(chown(s.path("shared/tansy").c_str(), owner, kSameGroup), 0) << std::strerror(errno);
 }
 
 const refused_case kRefused[] = {
@@ -191,7 +193,7 @@ const refused_case kRefused[] = {
      [](const Sandbox &s, Options &o) {
          lay_out_tansy_dir(s, o, geteuid(), 0700);
          s.write("shared/tansy/history", "", 0666);
-         ASSERT_EQ(chown(s.path("shared/tansy/history").c_str(), kOtherUser, 0), 0);
+         ASSERT_EQ(chown(s.path("shared/tansy/history").c_str(), kOtherUser, kSameGroup), 0);
      },
      "shared/tansy/history", "belongs to another user"},
     {"the user's own file, readable by all", false,
@@ -204,14 +206,14 @@ const refused_case kRefused[] = {
      [](const Sandbox &s, Options &o) {
          lay_out_tansy_dir(s, o, geteuid(), 0700);
          fs::create_symlink(s.path("victim"), s.path("shared/tansy/history"));
-         ASSERT_EQ(lchown(s.path("shared/tansy/history").c_str(), kOtherUser, 0), 0);
+         ASSERT_EQ(lchown(s.path("shared/tansy/history").c_str(), kOtherUser, kSameGroup), 0);
      },
      "shared/tansy/history", "a link, which is not followed here"},
     {"a link of another user's named in TANSY_HISTFILE", true,
      [](const Sandbox &s, Options &o) {
          lay_out_shared(s, o);
          fs::create_symlink(s.path("victim"), s.path("shared/hist"));
-         ASSERT_EQ(lchown(s.path("shared/hist").c_str(), kOtherUser, 0), 0);
+         ASSERT_EQ(lchown(s.path("shared/hist").c_str(), kOtherUser, kSameGroup), 0);
          o.env.push_back("TANSY_HISTFILE=" + s.path("shared/hist"));
      },
      "shared/hist", "a link that belongs to another user"},
