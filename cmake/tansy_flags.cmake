@@ -1,6 +1,9 @@
 # Flags for the project's own code: strict warnings, no exceptions and no RTTI at the C
 # boundary, and the sanitizers when the build asks for them.
-set(TANSY_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# -Werror is for the project's own builds (the presets turn it on): a distribution that
+# builds with another compiler or other flags should get warnings, not a failed build.
+option(TANSY_WERROR "Treat warnings as errors" OFF)
+set(TANSY_WARNINGS -Wall -Wextra -Wpedantic $<$<BOOL:${TANSY_WERROR}>:-Werror>)
 set(TANSY_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 # Coverage-guided fuzzing (clang): the project's code is instrumented for libFuzzer and

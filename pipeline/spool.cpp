@@ -23,6 +23,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "liboxx/liboxx.h"
 #include "pipeline/spool.h"
 #include "support/unique_text.h"
 

@@ -134,7 +134,8 @@ std::vector<std::string> symbolize(const std::vector<std::string> &frames) {
     if (auto it = cache.find(frames); it != cache.end())
         return it->second;
     std::vector<std::string> names;
-    std::string cmd = std::string(ADDR2LINE) + " -f -i -C -e " + tansy_test::tansy_path();
+    std::string cmd = tansy_test::shell_word(ADDR2LINE) + " -f -i -C -e " +
+                      tansy_test::shell_word(tansy_test::tansy_path());
     for (const auto &f : frames)
         cmd += " " + f;
     if (FILE *p = popen(cmd.c_str(), "r")) {
@@ -217,13 +218,6 @@ Expect expected(const Report &r, const std::vector<std::string> &stack) {
     return Expect::Message;
 }
 
-size_t occurrences(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // The output lines of each probe run, in order.
 std::vector<std::string> probes(const std::string &out) {
     std::vector<std::string> blocks;
@@ -274,15 +268,18 @@ class AllocSweep : public testing::TestWithParam<Case> {
         std::remove(report.c_str());
         Options o;
         o.timeout_ms = 20000;
+        // The loader splits LD_PRELOAD at blanks, which the build's path may hold: the hook
+        // goes by its file name, found through LD_LIBRARY_PATH.
         o.env = {"PATH=/usr/bin:/bin",
                  "HOME=" + s.dir(),
                  "USER=u",
                  "INPUTRC=/dev/null",
-                 std::string("LD_PRELOAD=") + FAIL_ALLOC_LIB,
+                 std::string("LD_LIBRARY_PATH=") + FAIL_ALLOC_DIR,
+                 std::string("LD_PRELOAD=") + FAIL_ALLOC_NAME,
                  "TANSY_ALLOC_REPORT=" + report,
                  "TANSY_FAIL_ALLOC_LINE=" + std::to_string(kCaseLine),
                  "TANSY_FAIL_ALLOC=" + std::to_string(fail_at)};
-        std::string probe = std::string(SHELL_PROBE) + " fds children\n";
+        std::string probe = tansy_test::shell_word(SHELL_PROBE) + " fds children\n";
         Outcome r;
         r.result = s.run(probe + GetParam().input + "echo MARK\n" + probe, o);
         r.report = read_report(report);
@@ -294,7 +291,7 @@ class AllocSweep : public testing::TestWithParam<Case> {
 
 // Everything that must hold after a run whose shell went on past the line.
 void check_went_on(const Outcome &r, std::ostringstream &why) {
-    if (occurrences(r.result.out, "\nMARK \n") != 1)
+    if (tansy_test::count(r.result.out, "\nMARK \n") != 1)
         why << "the next line did not run; ";
     auto p = probes(r.result.out);
     if (p.size() != 2)
@@ -314,7 +311,7 @@ void check_went_on(const Outcome &r, std::ostringstream &why) {
 }
 
 TEST_P(AllocSweep, EveryAllocationOfTheLineMayFail) {
-    if (std::string(FAIL_ALLOC_LIB).empty())
+    if (std::string(FAIL_ALLOC_NAME).empty())
         GTEST_SKIP() << "the allocation hook cannot be preloaded into a sanitizer build";
 
     Outcome ref = run_session(0);
@@ -348,12 +345,12 @@ TEST_P(AllocSweep, EveryAllocationOfTheLineMayFail) {
             why << "exit status " << r.result.status << "; ";
         if (!r.report.failed)
             why << "allocation " << n << " of the line never happened; ";
-        size_t messages = occurrences(r.result.err, kMallocFailed);
+        size_t messages = tansy_test::count(r.result.err, kMallocFailed);
         bool silent = want == Expect::Silent || want == Expect::Unchanged;
         if (messages != (silent ? 0u : 1u))
             why << "\"tansy: malloc failed\" written " << messages << " time(s); ";
         if (want == Expect::EndsShell) {
-            if (occurrences(r.result.out, "\nMARK \n") != 0)
+            if (tansy_test::count(r.result.out, "\nMARK \n") != 0)
                 why << "the shell went on without a prompt; ";
         } else {
             check_went_on(r, why);

@@ -331,6 +331,15 @@ std::string tansy_path() {
 std::string helpers_dir() {
     return TANSY_HELPERS_DIR;
 }
+std::string shell_word(const std::string &path) {
+    std::string word = "'";
+    for (char c : path)
+        word += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return word + "'";
+}
+std::string helper(const std::string &name) {
+    return shell_word(helpers_dir() + "/" + name);
+}
 
 Sandbox::Sandbox() {
     const char *tmp = std::getenv("TMPDIR");
@@ -488,6 +497,13 @@ std::string KeyByKey::resize(int rows, int cols) {
     long before = io("rchar");
     ioctl(master_, TIOCSWINSZ, &ws);
     return settle(before, 0);
+}
+
+std::size_t count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 std::string Sandbox::echoed(const std::vector<std::string> &lines) const {

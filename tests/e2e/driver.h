@@ -118,8 +118,17 @@ class KeyByKey {
 // status or the signal that ended it.
 void reap(pid_t pid, Result &r);
 
+// How many times what occurs in text, overlapping occurrences included.
+std::size_t count(const std::string &text, const std::string &what);
+
 // Directory of the test helper programs (argument printers and the like).
 std::string helpers_dir();
+// A path written as one word of the shell, to type into a line: in single quotes, since the
+// checkout's path and TMPDIR may hold blanks and the shell has no escape character; a single
+// quote in it goes in double quotes of its own. /bin/sh reads the word the same way.
+std::string shell_word(const std::string &path);
+// The helper program NAME as one word to type into a line.
+std::string helper(const std::string &name);
 // Path of the built shell.
 std::string tansy_path();
 

@@ -35,7 +35,7 @@
 #include "driver.h"
 #include "input/reader.h"
 
-using tansy_test::helpers_dir;
+using tansy_test::helper;
 using tansy_test::Options;
 using tansy_test::Result;
 using tansy_test::Sandbox;
@@ -228,7 +228,7 @@ class Script {
     // program took would show.
     void program_line() {
         std::size_t n = 1 + draw_.below(40);
-        add(helpers_dir() + "/take_bytes " + std::to_string(n), false);
+        add(helper("take_bytes") + " " + std::to_string(n), false);
         std::string taken = letters(n);
         for (std::size_t i = 0; i < n; i += 1 + draw_.below(20))
             taken[i] = '\n';

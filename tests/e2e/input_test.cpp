@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "input/reader.h"
 
+using tansy_test::helper;
 using tansy_test::helpers_dir;
 using tansy_test::Options;
 using tansy_test::Result;
@@ -57,7 +58,7 @@ class Input : public testing::TestWithParam<Source> {
     }
 
     // A command line that takes n bytes of the shell's input and prints them as "<...>".
-    static std::string take(int n) { return helpers_dir() + "/take_bytes " + std::to_string(n); }
+    static std::string take(int n) { return helper("take_bytes") + " " + std::to_string(n); }
 
     Sandbox s;
 };

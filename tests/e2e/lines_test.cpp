@@ -245,7 +245,7 @@ TEST(Data, MebibyteHereDocument) {
 TEST(Descriptors, UnchangedAfterManyMixedLines) {
     Sandbox s;
     s.write("in", "a\nb\n");
-    std::string fds = tansy_test::helpers_dir() + "/parent_fds";
+    std::string fds = tansy_test::helper("parent_fds");
     std::string in = fds + " > before\n";
     const char *mixed[] = {"echo a | cat > o1",
                            "cat < in | wc -l",

@@ -133,12 +133,13 @@ TEST(PipelineRefusal, ProgramsStartWithTheDefaultFileSizeAction) {
 TEST(PipelineRefusal, SmallAndFullFileSystems) {
     Sandbox s;
     std::string dir = s.path("tmp");
-    std::string probe = "mkdir -p '" + dir + "' && unshare -m -- sh -c 'mount -t tmpfs -o " +
-                        "size=1m tmpfs \"" + dir + "\"' 2>/dev/null";
+    const std::string mount_tmpfs =
+        "mount -t tmpfs -o size=1m tmpfs " + tansy_test::shell_word(dir);
+    std::string probe = "mkdir -p " + tansy_test::shell_word(dir) + " && unshare -m -- sh -c " +
+                        tansy_test::shell_word(mount_tmpfs) + " 2>/dev/null";
     if (std::system(probe.c_str()) != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    std::string mount =
-        "mount -t tmpfs -o size=1m tmpfs \"" + dir + "\" && cd \"" + s.dir() + "\" && ";
+    std::string mount = mount_tmpfs + " && cd " + tansy_test::shell_word(s.dir()) + " && ";
     Options small =
         with({"TMPDIR=" + dir}, {"unshare", "-m", "--", "sh", "-c", mount + "exec \"$0\""});
     const std::vector<Typed> half = {{"yes | head -1", "y\n"}};
@@ -146,9 +147,10 @@ TEST(PipelineRefusal, SmallAndFullFileSystems) {
     EXPECT_EQ(r.out, transcript(s, half));
     EXPECT_EQ(r.err, "tansy: yes: output cut at 524288 bytes (half the free space)\n");
 
-    Options full = with({"TMPDIR=" + dir},
-                        {"unshare", "-m", "--", "sh", "-c",
-                         mount + "head -c 1048576 /dev/zero > \"" + dir + "/fill\"; exec \"$0\""});
+    Options full =
+        with({"TMPDIR=" + dir}, {"unshare", "-m", "--", "sh", "-c",
+                                 mount + "head -c 1048576 /dev/zero > " +
+                                     tansy_test::shell_word(dir + "/fill") + "; exec \"$0\""});
     const std::vector<Typed> none = {{"echo hello | cat", ""}, {"seq 100 | wc -l", "0\n"}};
     r = type(s, none, full);
     EXPECT_EQ(r.out, transcript(s, none));
@@ -171,15 +173,15 @@ TEST(PipelineWriters, BackgroundChildOfTheWriterIsWaitedFor) {
 // child of theirs.
 TEST(PipelineWriters, NothingIsLeftBehind) {
     Sandbox s;
-    std::string helpers = tansy_test::helpers_dir();
-    std::string in = helpers + "/parent_fds > before\n";
+    const std::string fds = tansy_test::helper("parent_fds");
+    std::string in = fds + " > before\n";
     for (int i = 0; i < 20; i++)
         in += "yes | head -2 | cat > o\n"
               "seq 100000 | wc -l | cat\n"
               "cat < missing | wc\n"
               "sh -c 'echo x; exit 3' | true | cat\n"
               "echo a | nosuch | cat\n";
-    in += helpers + "/parent_fds > after\n" + helpers + "/parent_children > kids\n";
+    in += fds + " > after\n" + tansy_test::helper("parent_children") + " > kids\n";
     auto r = s.run(in, with({"TANSY_PIPE_MAX=4K"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(s.read("before").empty());
@@ -222,7 +224,7 @@ TEST(StandardDescriptors, ClosedOutputTakesTheBuiltinsOutputSilently) {
 TEST(ProgramDescriptors, OnlyTheStandardThreeWhereverTheRedirectionsAre) {
     Sandbox s;
     s.write("in", "data\n");
-    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    const std::string h = tansy_test::helper("own_fds");
     struct Case {
         std::string line;
         std::string file; // where the listing lands
@@ -258,7 +260,7 @@ TEST(ProgramDescriptors, OnlyTheStandardThreeWhereverTheRedirectionsAre) {
 // The /dev/null that start-up puts on a closed standard descriptor is one of the three a
 // program receives, like the descriptor it stands for.
 TEST(ProgramDescriptors, StandInForAClosedDescriptorIsPassedOn) {
-    const std::string h = tansy_test::helpers_dir() + "/own_fds";
+    const std::string h = tansy_test::helper("own_fds");
     for (const char *closing : {"exec \"$0\" 2>&-", "exec \"$0\" >&-"}) {
         Sandbox s;
         auto r = s.run(h + " > f\n" + h + " | cat > g\n", with({}, {"sh", "-c", closing}));

@@ -55,7 +55,7 @@ void expect_readlines_own(const Sandbox &s, const std::string &input, int column
 // program that reads the shell's input, it finds the bytes after them.
 TEST(ReaderFaults, KeysOfAKeyboardMacroComeBeforeTheNextLine) {
     Sandbox s;
-    const std::string take = tansy_test::helpers_dir() + "/take_bytes 3";
+    const std::string take = tansy_test::helper("take_bytes") + " 3";
     const std::string cases[] = {
         "\x18(a\nb\x18)\n\x18"
         "eecho c\n",

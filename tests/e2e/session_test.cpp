@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::at_terminal;
+using tansy_test::count;
 using tansy_test::Options;
+using tansy_test::pasting;
 using tansy_test::Result;
 using tansy_test::Sandbox;
 
@@ -24,36 +28,16 @@ namespace fs = std::filesystem;
 
 constexpr const char *kBracketsOn = "\x1b[?2004h";
 
-// A terminal run with an inputrc of the given text, whose history file stays in the sandbox.
-// A dumb terminal gets no escape sequences, which keeps its transcript plain.
-Options at_terminal(const Sandbox &s, const std::string &inputrc = "",
-                    const std::string &term = "xterm") {
-    Options o;
-    o.terminal = true;
-    s.write("session.inputrc", inputrc);
-    o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state"),
-             "INPUTRC=" + s.path("session.inputrc"), "TERM=" + term};
-    o.timeout_ms = 10000;
-    return o;
-}
-
-// The same, with text pasted at the first prompt.
-Options pasting(const Sandbox &s, const std::string &text) {
-    Options o = at_terminal(s);
-    o.pasted = text;
-    return o;
-}
-
 std::string history_of(const Sandbox &s) {
     return s.read("state/tansy/history");
 }
 
 TEST(Paste, BracketedPasteIsOnUnlessTheInputrcTurnsItOff) {
     Sandbox s;
-    Result on = s.run("\x04", at_terminal(s));
+    Result on = s.run("\x04", at_terminal(s, "", "xterm"));
     EXPECT_NE(on.out.find(kBracketsOn), std::string::npos) << on.out;
     // The default is set before the inputrc is read, so the inputrc has the last word.
-    Result off = s.run("\x04", at_terminal(s, "set enable-bracketed-paste off\n"));
+    Result off = s.run("\x04", at_terminal(s, "set enable-bracketed-paste off\n", "xterm"));
     EXPECT_EQ(off.out.find(kBracketsOn), std::string::npos) << off.out;
     EXPECT_EQ(off.status, 1) << off.out;
 }
@@ -63,7 +47,7 @@ TEST(Paste, NothingRunsBeforeEnter) {
     Sandbox s;
     Result r = s.run("\x15"
                      "echo kept\nexit\n",
-                     pasting(s, "echo one > ran\necho tw\to >> ran\n"));
+                     pasting(s, "echo one > ran\necho tw\to >> ran\n", ""));
     EXPECT_FALSE(s.exists("ran")) << r.out;
     EXPECT_NE(r.out.find("kept \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "echo kept\nexit\n");
@@ -75,13 +59,15 @@ TEST(Paste, EachLineRunsInTurnAsIfTyped) {
     // here-document takes its body from the lines after it, unexpanded and out of the
     // history, and the shell ends at exit with the last line unrun.
     Sandbox s;
-    Result r = s.run("\n", pasting(s, "echo 'a\tb' | wc -c\n"
-                                      "cat << E\n"
-                                      "body $HOME\n"
-                                      "E\n"
-                                      "echo last\n"
-                                      "exit\n"
-                                      "echo never"));
+    Result r = s.run("\n", pasting(s,
+                                   "echo 'a\tb' | wc -c\n"
+                                   "cat << E\n"
+                                   "body $HOME\n"
+                                   "E\n"
+                                   "echo last\n"
+                                   "exit\n"
+                                   "echo never",
+                                   ""));
     size_t count = r.out.find("\r5\r\n");
     size_t body = r.out.find("\rbody $HOME\r\n");
     size_t last = r.out.find("\rlast \r\n");
@@ -98,7 +84,7 @@ TEST(Paste, EachLineRunsInTurnAsIfTyped) {
 TEST(Paste, TabsAndEscapeSequencesStayText) {
     // Pressed as keys, the Tab would complete and ESC O P would be the F1 key.
     Sandbox s;
-    Result r = s.run("\n", pasting(s, "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit"));
+    Result r = s.run("\n", pasting(s, "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit", ""));
     EXPECT_NE(r.out.find("\r[a\tb]\r\n[\x1bOP]\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "printf '[%s]\\n' 'a\tb' '\x1bOP'\nexit\n");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -108,7 +94,7 @@ TEST(Paste, TheNewlineThatEndsAPasteStartsNoLine) {
     // Terminals paste line ends as carriage returns; readline takes them as newlines. The
     // exit typed last may be echoed by the terminal among the lines' output.
     Sandbox s;
-    Result r = s.run("\nexit\n", pasting(s, "echo one\recho two\r"));
+    Result r = s.run("\nexit\n", pasting(s, "echo one\recho two\r", ""));
     EXPECT_NE(r.out.find("one \r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("two \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("command not found"), std::string::npos) << r.out;
@@ -133,7 +119,7 @@ class PasteAccepted : public testing::TestWithParam<accepting_case> {};
 TEST_P(PasteAccepted, EachLineRunsOnItsOwn) {
     const accepting_case &c = GetParam();
     Sandbox s;
-    Options o = at_terminal(s, c.inputrc);
+    Options o = at_terminal(s, c.inputrc, "xterm");
     o.pasted = "echo one\necho two";
     Result r = s.run(std::string(c.keys) + "exit\n", o);
     EXPECT_NE(r.out.find("\rone \r\n"), std::string::npos) << c.what << "\n" << r.out;
@@ -160,7 +146,8 @@ TEST(Paste, CtrlOOnAPasteIntoARecalledLineRecallsTheNextLineAfterAll) {
     Sandbox s;
     fs::create_directories(s.path("state/tansy"));
     s.write("state/tansy/history", "echo old1\necho old2\n", 0600);
-    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n", at_terminal(s));
+    Result r = s.run("\x1b[A\x1b[A\x1b[200~ one\recho two\x1b[201~\x0f\rexit\n",
+                     at_terminal(s, "", "xterm"));
     size_t one = r.out.find("\rold1 one \r\n");
     size_t two = r.out.find("\rtwo \r\n");
     size_t old2 = r.out.find("\rold2 \r\n");
@@ -189,7 +176,7 @@ TEST(Paste, ANewlineTheUserInsertedCutsNothing) {
         Sandbox s;
         fs::create_directories(s.path("bin"));
         s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
-        Options o = at_terminal(s, "\"\\C-xn\": \"\\C-v\\C-j\"\n");
+        Options o = at_terminal(s, "\"\\C-xn\": \"\\C-v\\C-j\"\n", "xterm");
         o.pasted = c.pasted;
         std::string typed = *c.pasted ? "" : "echo a";
         Result r = s.run(typed + "\x18ntansyzqran\rexit\n", o);
@@ -203,17 +190,10 @@ TEST(Paste, ATabTypedByHandStillCompletes) {
     Sandbox s;
     fs::create_directories(s.path("bin"));
     s.write("bin/tansyzqprobe", "#!/bin/sh\necho ran \"$@\"\n", 0755);
-    Result r = s.run("tansyzq\tone\n\x04", at_terminal(s));
+    Result r = s.run("tansyzq\tone\n\x04", at_terminal(s, "", "xterm"));
     EXPECT_NE(r.out.find(kBracketsOn), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ran one\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(history_of(s), "tansyzqprobe one\n");
-}
-
-size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 TEST(TerminalModes, PutBackAfterAKillAndTakenAgainAfterAnExit) {

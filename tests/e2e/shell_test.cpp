@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::at_terminal;
+using tansy_test::count;
 using tansy_test::Options;
 using tansy_test::Sandbox;
 
@@ -60,8 +63,9 @@ TEST(Shell, RemovedWorkingDirectoryEndsTheShell) {
     ASSERT_EQ(mkdir(s.path("gone").c_str(), 0755), 0);
     Options o;
     o.cwd = s.path("gone");
-    auto r = s.run("/bin/rmdir " + s.path("gone") + "\necho never\n", o);
-    EXPECT_EQ(r.out, s.path("gone") + "$ /bin/rmdir " + s.path("gone") + "\n");
+    const std::string rmdir = "/bin/rmdir " + tansy_test::shell_word(s.path("gone"));
+    auto r = s.run(rmdir + "\necho never\n", o);
+    EXPECT_EQ(r.out, s.path("gone") + "$ " + rmdir + "\n");
     EXPECT_EQ(r.err, "Error getcwd\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -123,8 +127,7 @@ TEST(Shell, ExitInsidePipelineDoesNotEnd) {
 
 TEST(Terminal, PromptAndEndOfFile) {
     Sandbox s;
-    Options o;
-    o.terminal = true;
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("\x04", o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(s.prompt()), std::string::npos) << r.out;
@@ -132,8 +135,7 @@ TEST(Terminal, PromptAndEndOfFile) {
 
 TEST(Terminal, UpArrowRecallsThePreviousLine) {
     Sandbox s;
-    Options o;
-    o.terminal = true;
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo recalled\n\x1b[A\n\x04", o);
     EXPECT_EQ(r.status, 1);
     size_t first = r.out.find("recalled \r\n");
@@ -146,25 +148,17 @@ TEST(Terminal, EditingARecalledLineKeepsTheOriginalInHistory) {
     // edited; the history still holds it as typed, so two steps up (past the edited line,
     // now the last entry) run the original.
     Sandbox s;
-    Options o;
-    o.terminal = true;
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo one\necho two\n\x1b[A\x7fX\x1b[A\x1b[B\n\x1b[A\x1b[A\n\x04", o);
     EXPECT_EQ(r.status, 1);
-    auto count = [&](const std::string &what) {
-        size_t n = 0;
-        for (size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("\ntwo \r\n"), 2u) << r.out;
-    EXPECT_EQ(count("\ntwX \r\n"), 1u) << r.out;
+    EXPECT_EQ(count(r.out, "\ntwo \r\n"), 2u) << r.out;
+    EXPECT_EQ(count(r.out, "\ntwX \r\n"), 1u) << r.out;
 }
 
 TEST(Terminal, EmptyLinesAreRecordedInHistory) {
     // Up twice passes over the empty line typed last and reaches the echo before it.
     Sandbox s;
-    Options o;
-    o.terminal = true;
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("echo once\n\n\x1b[A\x1b[A\n\x04", o);
     size_t first = r.out.find("once \r\n");
     ASSERT_NE(first, std::string::npos) << r.out;
@@ -174,8 +168,7 @@ TEST(Terminal, EmptyLinesAreRecordedInHistory) {
 TEST(Terminal, HereDocumentLinesStayOutOfHistory) {
     // Up at the prompt after a here-document recalls the command, not the document's lines.
     Sandbox s;
-    Options o;
-    o.terminal = true;
+    Options o = at_terminal(s, "", "dumb");
     auto r = s.run("cat << E\nhello\nE\n\x1b[A\nagain\n\x04\x04", o);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("> hello"), std::string::npos) << r.out;

@@ -8,9 +8,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "at_terminal.h"
 #include "driver.h"
 
+using tansy_test::at_terminal;
+using tansy_test::count;
 using tansy_test::Options;
+using tansy_test::pasting;
 using tansy_test::Result;
 using tansy_test::Sandbox;
 
@@ -18,20 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A terminal run whose history file, if any, stays in the sandbox.
-Options at_terminal(const Sandbox &s) {
-    Options o;
-    o.terminal = true;
-    o.env = {"PATH=" + s.path("bin") + ":/usr/bin:/bin", "XDG_STATE_HOME=" + s.path("state")};
-    return o;
-}
-
-size_t count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+// An inputrc for a terminal that sends a paste as keys, without the bracketed-paste marks.
+constexpr const char *kUnbracketed = "set enable-bracketed-paste off\n";
 
 mode_t mode_of(const std::string &path) {
     struct stat st {};
@@ -71,7 +63,7 @@ TEST_P(Completion, CompletedLineRunsAsMeant) {
     const completion_case &c = GetParam();
     Sandbox s;
     lay_out_completion(s);
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env.push_back("TANSYZQVAR=the value");
     if (c.from_elsewhere)
         o.cwd = s.path("elsewhere");
@@ -110,7 +102,7 @@ TEST(Terminal, CompletionUnderAVariableKeepsTheReference) {
     Sandbox s;
     lay_out_completion(s);
     s.write("first at home", "found under HOME\n");
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.cwd = s.path("elsewhere");
     Result r = s.run("cat $HOME/fi\t\n\x04", o);
     EXPECT_NE(r.out.find("\"$HOME\"/fi'rst at home' "), std::string::npos) << r.out;
@@ -123,7 +115,7 @@ TEST(Terminal, CompletionListsThePlainNamesOfSeveralMatches) {
     Sandbox s;
     lay_out_completion(s);
     s.write("my other file", "");
-    Result r = s.run("cat my\t\t\t\x15\x04", at_terminal(s));
+    Result r = s.run("cat my\t\t\t\x15\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find("cat 'my "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my file.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("my other file"), std::string::npos) << r.out;
@@ -146,7 +138,7 @@ TEST(Terminal, ANameWithANewlineIsNeverWrittenIntoTheLine) {
         lay_out_completion(s);
         s.write("bin/tansyzqran", "#!/bin/sh\necho > ran\n", 0755);
         s.write("report\ntansyzqran\nx", "");
-        Options o = at_terminal(s);
+        Options o = at_terminal(s, "", "dumb");
         o.env.push_back("ZQ\ntansyzqran\nx=value");
         Result r = s.run(std::string(c.keys) + "\x04", o);
         EXPECT_FALSE(s.exists("ran")) << c.what << "\n" << r.out;
@@ -162,7 +154,7 @@ TEST(Terminal, AListShowsTheControlBytesOfANameEscaped) {
     lay_out_completion(s);
     s.write("report\nid\nx", "");
     s.write("rest\x1b[2J", "");
-    Result r = s.run("cat re\t\t\x15\x04", at_terminal(s));
+    Result r = s.run("cat re\t\t\x15\x04", at_terminal(s, "", "dumb"));
     EXPECT_NE(r.out.find("report^Jid^Jx"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("rest^[[2J"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("report\n"), std::string::npos) << r.out;
@@ -184,13 +176,13 @@ TEST(Terminal, CompletionsAndHistoryWritesLeaveNoDescriptorBehind) {
     }
     s.write("my file", "");
     keys += "cat my\t\x15";
-    std::string helpers = tansy_test::helpers_dir();
-    std::string input = helpers + "/parent_fds > before\n" + helpers + "/own_fds > lines\n" + keys +
-                        helpers + "/own_fds > completed\n" + helpers +
-                        "/parent_fds > after\nexit\n";
+    const std::string parent_fds = tansy_test::helper("parent_fds");
+    const std::string own_fds = tansy_test::helper("own_fds");
+    std::string input = parent_fds + " > before\n" + own_fds + " > lines\n" + keys + own_fds +
+                        " > completed\n" + parent_fds + " > after\nexit\n";
     // Each Ctrl-U redraws the prompt, which the driver may take for the next one: the
     // session ends with exit, which reaches the shell whenever it is sent.
-    Result r = s.run(input, at_terminal(s));
+    Result r = s.run(input, at_terminal(s, "", "dumb"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(s.read("before"), "");
     EXPECT_EQ(s.read("after"), s.read("before"));
@@ -217,7 +209,7 @@ class HistoryFile : public testing::TestWithParam<history_case> {};
 TEST_P(HistoryFile, LinesGoWhereTheVariablesSay) {
     const history_case &c = GetParam();
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env = {"PATH=/usr/bin:/bin"};
     for (const auto &e : c.env)
         o.env.push_back(e.substr(0, e.find('=') + 1) + s.path(e.substr(e.find('=') + 1)));
@@ -260,7 +252,7 @@ TEST(Terminal, ARelativeHistoryFileStaysWhereTheShellStarted) {
     // The file is named from the directory the shell starts in; a cd later moves nothing.
     Sandbox s;
     fs::create_directories(s.path("elsewhere"));
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     o.env.push_back("TANSY_HISTFILE=relative_history");
     Result r = s.run("cd elsewhere\necho moved\n\x04", o);
     EXPECT_EQ(r.status, 1) << r.out;
@@ -271,7 +263,7 @@ TEST(Terminal, ARelativeHistoryFileStaysWhereTheShellStarted) {
 
 TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     Sandbox s;
-    Options o = at_terminal(s);
+    Options o = at_terminal(s, "", "dumb");
     Result first = s.run("echo from before\n\x03", o);
     EXPECT_EQ(first.signal, SIGINT) << first.out;
     EXPECT_EQ(s.read("state/tansy/history"), "echo from before\n");
@@ -282,21 +274,47 @@ TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     EXPECT_EQ(s.read("state/tansy/history"), "echo from before\necho from before\n");
 }
 
-TEST(Terminal, HistoryFileKeepsItsLastTenThousandLines) {
+// The file holds at most 10 000 lines. Where a session would take it past them, at the
+// start or at a line, it is cut to its newest 9 000 first, lines of the session included.
+struct limit_case {
+    int old_lines;      // in the file before the session
+    size_t lines_after; // after one line recalled and run
+    int first_after;    // the number of the old line the file then starts with
+};
+
+void PrintTo(const limit_case &c, std::ostream *os) {
+    *os << c.old_lines << " old lines";
+}
+
+class HistoryLimit : public testing::TestWithParam<limit_case> {};
+
+TEST_P(HistoryLimit, FileStaysWithinItsLimit) {
+    const limit_case &c = GetParam();
     Sandbox s;
     fs::create_directories(s.path("state/tansy"));
     std::string old;
-    for (int i = 1; i <= 10005; i++)
+    for (int i = 1; i <= c.old_lines; i++)
         old += "echo " + std::to_string(i) + "\n";
     s.write("state/tansy/history", old, 0600);
     // Up recalls the newest old line, which runs again.
-    Result r = s.run("\x1b[A\n\x04", at_terminal(s));
-    EXPECT_NE(r.out.find("10005 \r\n"), std::string::npos) << r.out;
+    Result r = s.run("\x1b[A\n\x04", at_terminal(s, "", "dumb"));
+    std::string newest = "echo " + std::to_string(c.old_lines);
+    EXPECT_NE(r.out.find(std::to_string(c.old_lines) + " \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("tansy: history file"), std::string::npos) << r.out;
     std::string kept = s.read("state/tansy/history");
-    EXPECT_EQ(count(kept, "\n"), 10001u);
-    EXPECT_TRUE(kept.starts_with("echo 6\n")) << kept.substr(0, 40);
-    EXPECT_TRUE(kept.ends_with("\necho 10005\necho 10005\n"));
+    EXPECT_EQ(count(kept, "\n"), c.lines_after);
+    std::string first = "echo " + std::to_string(c.first_after) + "\n";
+    EXPECT_TRUE(kept.starts_with(first)) << kept.substr(0, 40);
+    EXPECT_TRUE(kept.ends_with("\n" + newest + "\n" + newest + "\n"));
+    EXPECT_FALSE(s.exists("state/tansy/history.cut"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HistoryLimit,
+                         testing::Values(limit_case{9999, 10000, 1}, limit_case{10000, 9000, 1002},
+                                         limit_case{10005, 9001, 1006}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.old_lines) + "OldLines";
+                         });
 
 TEST(Terminal, NoHistoryFileWhenInputIsAPipe) {
     Sandbox s;
@@ -334,7 +352,7 @@ TEST_P(UnkeptHistory, OneWarningAndTheShellGoesOn) {
     Sandbox s;
     if (c.directory_at_start)
         fs::create_directories(s.path("state/tansy/history"));
-    Result r = s.run(c.lines + "echo one\necho two\n\x04", at_terminal(s));
+    Result r = s.run(c.lines + "echo one\necho two\n\x04", at_terminal(s, "", "dumb"));
     std::string warning = "tansy: history file " + s.path("state/tansy/history") + ": ";
     EXPECT_EQ(count(r.out, "tansy: history file "), 1u) << c.what << "\n" << r.out;
     EXPECT_NE(r.out.find(warning + c.cause + "\r\n"), std::string::npos) << r.out;
@@ -359,8 +377,7 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     // sandbox lies: a prompt that filled the row would end in a wrap, not in "$ ", and the
     // next line would never be typed.
     Sandbox s;
-    Options o = at_terminal(s);
-    o.env.push_back("TERM=xterm");
+    Options o = at_terminal(s, kUnbracketed, "xterm");
     o.cwd = "/";
     std::string word(100, 'x');
     // The session ends with exit, not Ctrl-D: the line redrawn after Ctrl-A ends in the
@@ -377,24 +394,12 @@ TEST(Terminal, ResizeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
-// Pasting at a terminal that sends the paste as keys, without the bracketed-paste marks,
-// because the inputrc turns that mode off.
-Options pasting(const Sandbox &s, const std::string &text) {
-    Options o = at_terminal(s);
-    s.write("unbracketed.inputrc", "set enable-bracketed-paste off\n");
-    o.env.push_back("INPUTRC=" + s.path("unbracketed.inputrc"));
-    o.env.push_back("TERM=xterm");
-    o.pasted = text;
-    o.timeout_ms = 5000;
-    return o;
-}
-
 // The keys that follow a paste go with it: typed while a line runs, they would meet the
 // terminal between two prompts, where Ctrl-D is not a key.
 TEST(Terminal, PastedLinesRunOneByOne) {
     Sandbox s;
     // Two steps up recall the first pasted line: each went into the history on its own.
-    Result r = s.run("", pasting(s, "echo one\necho two\n\x1b[A\x1b[A\nexit\n"));
+    Result r = s.run("", pasting(s, "echo one\necho two\n\x1b[A\x1b[A\nexit\n", kUnbracketed));
     EXPECT_EQ(count(r.out, "one \r\n"), 2u) << r.out;
     EXPECT_EQ(count(r.out, "two \r\n"), 1u) << r.out;
     EXPECT_EQ(s.read("state/tansy/history"), "echo one\necho two\necho one\nexit\n");
@@ -403,7 +408,7 @@ TEST(Terminal, PastedLinesRunOneByOne) {
 
 TEST(Terminal, PastedHereDocumentReadsItsBodyFromThePaste) {
     Sandbox s;
-    Result r = s.run("", pasting(s, "cat << E\nhello\nworld\nE\necho after\nexit\n"));
+    Result r = s.run("", pasting(s, "cat << E\nhello\nworld\nE\necho after\nexit\n", kUnbracketed));
     EXPECT_NE(r.out.find("hello\r\nworld\r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("after \r\n"), std::string::npos) << r.out;
     EXPECT_EQ(s.read("state/tansy/history"), "cat << E\necho after\nexit\n");
@@ -411,12 +416,14 @@ TEST(Terminal, PastedHereDocumentReadsItsBodyFromThePaste) {
 }
 
 TEST(Terminal, InputrcCanTurnBracketedPasteBackOn) {
+    // The inputrc turns the mode off for every program, then on again for the shell by its
+    // name: the marks come only when the later line has the last word and the name is the
+    // shell's own.
     Sandbox s;
-    Options o = at_terminal(s);
-    s.write("paste.inputrc", "$if tansy\nset enable-bracketed-paste on\n$endif\n");
-    o.env.push_back("INPUTRC=" + s.path("paste.inputrc"));
-    o.env.push_back("TERM=xterm");
-    Result r = s.run("\x04", o);
+    Result r = s.run("\x04", at_terminal(s,
+                                         "set enable-bracketed-paste off\n"
+                                         "$if tansy\nset enable-bracketed-paste on\n$endif\n",
+                                         "xterm"));
     EXPECT_NE(r.out.find("\x1b[?2004h"), std::string::npos) << r.out;
 }
 

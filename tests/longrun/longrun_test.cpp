@@ -63,7 +63,7 @@ TEST(LongSession, DescriptorsAndMemoryStayFlat) {
         GTEST_SKIP() << "resident memory is not the shell's own under the sanitizer runtime";
     Sandbox s;
     mkdir(s.path("sub").c_str(), 0755);
-    std::string probe = std::string(SHELL_PROBE) + " fds children mem";
+    std::string probe = tansy_test::shell_word(SHELL_PROBE) + " fds children mem";
     auto session = tansy_test::mixed_session(kLines - 2, probe, probe);
     Options o;
     o.env = {"PATH=/usr/bin:/bin", "HOME=" + s.dir(), "USER=u", "INPUTRC=/dev/null"};

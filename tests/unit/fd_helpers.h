@@ -2,6 +2,7 @@
 #ifndef TANSY_TEST_FD_HELPERS_H
 #define TANSY_TEST_FD_HELPERS_H
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,28 @@ inline std::string content_of(const std::string &name) {
     std::string out = read_rest(fd);
     ::close(fd);
     return out;
+}
+
+// Runs write_fn on the write end of a packet-mode pipe, where every write call arrives as a
+// packet of its own; what arrived, one text per write call.
+template <class Write>
+std::vector<std::string> packets_of(Write write_fn) {
+    int fds[2];
+    if (::pipe2(fds, O_DIRECT | O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2 failed";
+        return {};
+    }
+    std::vector<std::string> packets;
+    std::thread reader([&] {
+        char buf[PIPE_BUF];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            packets.emplace_back(buf, static_cast<size_t>(n));
+    });
+    write_fn(fds[1]);
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    return packets;
 }
 
 // An unnamed file in the temporary directory, for a call's output.

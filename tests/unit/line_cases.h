@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -22,15 +23,21 @@
 
 #include "support/unique_text.h"
 #include "tansy.h"
+#include "text_helpers.h"
 
 namespace line_cases {
 
-// A heap copy of s in a block of exactly its size, terminator included, so that a read past
-// the terminator is caught by the sanitizer build.
-inline ox::unique_text exact(const std::string &s) {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    return ox::unique_text(p);
+using tansy_test::exact;
+using tansy_test::table_of;
+
+// What the normalizer makes of raw, or nothing when it gives null; raw is only read.
+inline std::optional<std::string> normalize(const std::string &raw) {
+    ox::unique_text in = exact(raw);
+    ox::unique_text out(ox_normalizer(in.get()));
+    EXPECT_EQ(in.get(), raw) << "the raw line is only read";
+    if (!out)
+        return std::nullopt;
+    return std::string(out.get());
 }
 
 // Runs fn with standard error going into a temporary file, and returns what was written.
@@ -58,13 +65,6 @@ inline std::vector<std::string> random_texts(std::string_view alphabet, unsigned
     return out;
 }
 
-inline std::vector<std::string> table_of(char **tab) {
-    std::vector<std::string> out;
-    for (size_t i = 0; tab[i]; i++)
-        out.emplace_back(tab[i]);
-    return out;
-}
-
 // The syntax checks' messages, byte for byte.
 inline const std::string quote_msg = "tansy: Quote is note closed";
 inline const std::string pipe_msg =
@@ -88,6 +88,106 @@ struct verdict {
 
 inline void PrintTo(const verdict &v, std::ostream *os) {
     *os << v.result << " [" << v.err << ']';
+}
+
+// Lines from the worked cases of each stage: spacing, quotes of both kinds, unclosed
+// quotes, operator runs at both ends, references next to quotes and to each other.
+inline const std::vector<std::string> &fixed_lines() {
+    static const std::vector<std::string> lines = {
+        "",
+        " ",
+        "   ",
+        "ls|wc",
+        "cat<<EOF",
+        "echo a>>b",
+        "ls|wc>>out",
+        "echo \"a|b\"",
+        "echo '>'",
+        "echo \"hello\">file",
+        "echo 'a   b'  |  cat",
+        "|ls",
+        ">>out",
+        "<in cat",
+        "cat <in>out",
+        "a<>b",
+        "a|||b",
+        "<<<a",
+        "ls >",
+        "ls >>",
+        "   ls   -l   ",
+        "echo 'abc",
+        "echo \"abc",
+        "ls\t|wc",
+        "a>>b>>c",
+        "''|''",
+        "|",
+        ">",
+        "||",
+        "<<",
+        "  x  ",
+        ">'f'",
+        "'a'|x",
+        "x\"'\"|'\"'y",
+        "echo \"$HOME\" '$HOME' $USER$HOME a$X $ $? \"$?x\" $HOME/bin",
+        "\"$USER\"'$HOME'",
+        "$Q$USER",
+        "$Q\"x\"$USER",
+        "\"$Q $USER\"",
+        "$V",
+        "$$$",
+        "$\"x\"",
+        "\"'$USER'\"",
+        "'\"$USER\"'",
+        "\"a'\"'b'",
+        "''a''",
+        "'a\"b\"",
+        "a\"b\"c'd'",
+        "ls | > out",
+        "echo '| |'",
+        "cat <<< x",
+        "echo a >>> b",
+        "echo \">>>\"",
+        "cat < > x",
+        "| \"abc",
+        "echo a | echo $B",
+        "ls -l | \"$HOME\" | x",
+        "a |   | b",
+        "echo $X a",
+        "echo \"a | b\"",
+        "echo 'x  y'  z",
+        ">|<",
+        "a|",
+        "a||",
+        "|a|",
+        "$a$1$a1$aa$2$a?$?$9",
+        "\"$aa\"$a'$a'",
+        "$2 x $a",
+    };
+    return lines;
+}
+
+// Lines over the characters that matter to the stages, mostly short, some a few hundred
+// characters long; seeded, so that a failure names a line that can be replayed.
+inline std::vector<std::string> generated_lines(unsigned seed, size_t count) {
+    static constexpr std::string_view alphabet = "aa  \t<>|'\"$?=0123456789";
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < count; n++) {
+        size_t length = n % 10 == 0 ? rng() % 301 : rng() % 41;
+        std::string line(length, ' ');
+        for (char &c : line)
+            c = alphabet[rng() % alphabet.size()];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The worked lines and 3000 generated ones.
+inline std::vector<std::string> all_lines(unsigned seed) {
+    std::vector<std::string> lines = fixed_lines();
+    for (std::string &line : generated_lines(seed, 3000))
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace line_cases

@@ -1,10 +1,12 @@
-// linear_test.cpp - the line stages against plain step-by-step forms of the same algorithms.
+// linear_test.cpp - the later line stages against plain step-by-step forms of the same
+// algorithms, and every line stage on long lines and under failing allocations.
 //
 // The stages walk a line once, carrying the quote state along and building each new text
-// in one go. The forms in namespace stepwise (the later stages here, the earlier ones in
-// line_cases.h) do the same work the slow, obvious way. The stages must give their results
-// byte for byte, on the lines of the worked cases and on many generated ones, messages
-// included.
+// in one go. The forms in namespace stepwise here do the same work for quote removal,
+// expansion and the command list the slow, obvious way; the stages must give their results
+// byte for byte, on the lines of the worked cases and on many generated ones (line_cases.h).
+// The earlier stages meet their own step-by-step forms, on the same lines, in their own
+// tests (spacer_test, syntatics_test, utils/quote_test).
 // Words expanded here meet values that hold quotes, `$` and blanks, so the quote state
 // after an inserted value is exercised too. The long-line cases check a stage on a line
 // of some 200 000 characters against a result that is cheap to state; the step-by-step
@@ -130,15 +132,6 @@ std::string repeat(std::string_view unit, size_t times) {
 
 // What the stages under test give, as plain values.
 
-std::optional<std::string> normalize(const std::string &raw) {
-    ox::unique_text in = exact(raw);
-    ox::unique_text out(ox_normalizer(in.get()));
-    EXPECT_EQ(in.get(), raw) << "the raw line is only read";
-    if (!out)
-        return std::nullopt;
-    return std::string(out.get());
-}
-
 std::optional<std::vector<std::string>> split(const std::string &text, char c) {
     ox::unique_text in = exact(text);
     ox::unique_tab tab(ox_split_quoted(in.get(), c));
@@ -153,98 +146,6 @@ std::string unquote(const std::string &text) {
     ox::unique_text in = exact(text);
     EXPECT_EQ(ox_quote_remover(in.get()), in.get());
     return in.get();
-}
-
-// Lines from the worked cases of each stage: spacing, quotes of both kinds, unclosed
-// quotes, operator runs at both ends, references next to quotes and to each other.
-const std::vector<std::string> &fixed_lines() {
-    static const std::vector<std::string> lines = {
-        "",
-        " ",
-        "   ",
-        "ls|wc",
-        "cat<<EOF",
-        "echo a>>b",
-        "ls|wc>>out",
-        "echo \"a|b\"",
-        "echo '>'",
-        "echo \"hello\">file",
-        "echo 'a   b'  |  cat",
-        "|ls",
-        ">>out",
-        "<in cat",
-        "cat <in>out",
-        "a<>b",
-        "a|||b",
-        "<<<a",
-        "ls >",
-        "ls >>",
-        "   ls   -l   ",
-        "echo 'abc",
-        "echo \"abc",
-        "ls\t|wc",
-        "a>>b>>c",
-        "''|''",
-        "|",
-        ">",
-        "||",
-        "<<",
-        "  x  ",
-        ">'f'",
-        "'a'|x",
-        "x\"'\"|'\"'y",
-        "echo \"$HOME\" '$HOME' $USER$HOME a$X $ $? \"$?x\" $HOME/bin",
-        "\"$USER\"'$HOME'",
-        "$Q$USER",
-        "$Q\"x\"$USER",
-        "\"$Q $USER\"",
-        "$V",
-        "$$$",
-        "$\"x\"",
-        "\"'$USER'\"",
-        "'\"$USER\"'",
-        "\"a'\"'b'",
-        "''a''",
-        "'a\"b\"",
-        "a\"b\"c'd'",
-        "ls | > out",
-        "echo '| |'",
-        "cat <<< x",
-        "echo a >>> b",
-        "echo \">>>\"",
-        "cat < > x",
-        "| \"abc",
-        "echo a | echo $B",
-        "ls -l | \"$HOME\" | x",
-        "a |   | b",
-        "echo $X a",
-        "echo \"a | b\"",
-        "echo 'x  y'  z",
-        ">|<",
-        "a|",
-        "a||",
-        "|a|",
-        "$a$1$a1$aa$2$a?$?$9",
-        "\"$aa\"$a'$a'",
-        "$2 x $a",
-    };
-    return lines;
-}
-
-// Lines over the characters that matter to the stages, mostly short, some a few hundred
-// characters long; seeded, so that a failure names a line that can be replayed.
-std::vector<std::string> generated_lines(unsigned seed, size_t count) {
-    static constexpr std::string_view alphabet = "aa  \t<>|'\"$?=0123456789";
-    std::mt19937 rng(seed);
-    std::vector<std::string> lines;
-    for (size_t n = 0; n < count; n++) {
-        size_t length = n % 10 == 0 ? rng() % 301 : rng() % 41;
-        std::string line(length, ' ');
-        for (char &c : line)
-            c = alphabet[rng() % alphabet.size()];
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Words made of the references that the environment below can resolve, quotes and plain
@@ -304,57 +205,6 @@ class LineStages : public EnvFixture {
         return records;
     }
 };
-
-std::vector<std::string> all_lines(unsigned seed) {
-    std::vector<std::string> lines = fixed_lines();
-    for (std::string &line : generated_lines(seed, 3000))
-        lines.push_back(line);
-    return lines;
-}
-
-TEST_F(LineStages, NormalizerMatchesStepByStep) {
-    for (const std::string &raw : all_lines(11))
-        ASSERT_EQ(normalize(raw), stepwise::normalizer(raw)) << '[' << raw << ']';
-}
-
-TEST_F(LineStages, SyntaxChecksMatchStepByStepVerdictsAndMessages) {
-    // Both the raw lines and the working lines that the checks normally read.
-    std::vector<std::string> lines;
-    for (const std::string &raw : all_lines(12)) {
-        lines.push_back(raw);
-        if (std::optional<std::string> working = normalize(raw))
-            lines.push_back(*working);
-    }
-    // One capture for all the lines, each line's messages closed by a mark of their own.
-    static constexpr char mark[] = "\x01\n";
-    std::vector<int> verdicts;
-    std::string err = stderr_of([&] {
-        for (const std::string &line : lines) {
-            ox::unique_text in = exact(line);
-            verdicts.push_back(ox_syntatic_verif(in.get()));
-            ASSERT_EQ(write(STDERR_FILENO, mark, 2), 2);
-        }
-    });
-    size_t from = 0;
-    for (size_t n = 0; n < lines.size(); n++) {
-        size_t to = err.find(mark, from);
-        ASSERT_NE(to, std::string::npos);
-        auto [want_verdict, want_err] = stepwise::syntax_checks(lines[n]);
-        ASSERT_EQ(verdicts[n], want_verdict) << '[' << lines[n] << ']';
-        ASSERT_EQ(err.substr(from, to - from), want_err) << '[' << lines[n] << ']';
-        from = to + 2;
-    }
-    EXPECT_EQ(from, err.size());
-}
-
-TEST_F(LineStages, SplitMatchesStepByStep) {
-    for (const std::string &line : all_lines(13)) {
-        for (char c : {' ', '|'}) {
-            ASSERT_EQ(split(line, c), stepwise::split_quoted(line, c))
-                << '[' << line << "] at '" << c << '\'';
-        }
-    }
-}
 
 TEST_F(LineStages, QuoteRemoverMatchesStepByStep) {
     for (const std::string &text : all_lines(14))

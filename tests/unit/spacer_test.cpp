@@ -17,17 +17,6 @@ namespace {
 
 using namespace line_cases;
 
-std::string normalize(const std::string &raw) {
-    auto in = exact(raw);
-    ox::unique_text out(ox_normalizer(in.get()));
-    EXPECT_STREQ(in.get(), raw.c_str()) << "the raw line was changed";
-    if (!out) {
-        ADD_FAILURE() << "null for [" << raw << "]";
-        return {};
-    }
-    return out.get();
-}
-
 struct example {
     std::string raw;
     std::string working;
@@ -98,7 +87,12 @@ TEST(Normalizer, NullLine) {
 }
 
 TEST(Normalizer, MatchesStepByStepReference) {
-    for (const std::string &raw : random_texts("ab   |<>'\"\t", 7, 24, 20000))
+    // Short texts over the normalizer's own characters, then the lines that every line
+    // stage is held to: the worked ones, and generated ones up to a few hundred long.
+    std::vector<std::string> lines = random_texts("ab   |<>'\"\t", 7, 24, 20000);
+    for (std::string &line : all_lines(11))
+        lines.push_back(std::move(line));
+    for (const std::string &raw : lines)
         ASSERT_EQ(normalize(raw), stepwise::normalizer(raw)) << '[' << raw << ']';
 }
 

@@ -6,7 +6,10 @@
 // match on many generated lines. The long lines pass the normalizer first, as every typed line
 // does.
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,9 +81,46 @@ TEST(SyntaxChecks, EmptyCheckAlone) {
     EXPECT_EQ(ox_empty_verif(exact(" ls ").get()), 0);
 }
 
+// Runs the checks on each of lines, with one capture of standard error for all of them:
+// each line's messages are closed by a mark of their own.
+std::vector<verdict> checks(const std::vector<std::string> &lines) {
+    static constexpr char mark[] = "\x01\n";
+    std::vector<int> results;
+    std::string err = stderr_of([&] {
+        for (const std::string &line : lines) {
+            auto text = exact(line);
+            results.push_back(ox_syntatic_verif(text.get()));
+            EXPECT_STREQ(text.get(), line.c_str()) << "the line was changed";
+            ASSERT_EQ(write(STDERR_FILENO, mark, 2), 2);
+        }
+    });
+    std::vector<verdict> out;
+    size_t from = 0;
+    for (int result : results) {
+        size_t to = err.find(mark, from);
+        if (to == std::string::npos)
+            break;
+        out.push_back({result, err.substr(from, to - from)});
+        from = to + 2;
+    }
+    EXPECT_EQ(from, err.size()) << "messages after the last mark";
+    return out;
+}
+
 TEST(SyntaxChecks, MatchesStepByStepReference) {
-    for (const std::string &line : random_texts("ab  |<<>>'\"", 11, 16, 3000))
-        ASSERT_EQ(check(line), stepwise::syntax_checks(line)) << '[' << line << ']';
+    // Short texts over the checks' own characters; the lines that every line stage is held
+    // to, the worked ones and generated ones up to a few hundred long; and the working lines
+    // the normalizer makes of those, which are what the checks normally read.
+    std::vector<std::string> lines = random_texts("ab  |<<>>'\"", 11, 16, 3000);
+    for (const std::string &raw : all_lines(12)) {
+        lines.push_back(raw);
+        if (std::optional<std::string> working = normalize(raw))
+            lines.push_back(*working);
+    }
+    std::vector<verdict> got = checks(lines);
+    ASSERT_EQ(got.size(), lines.size());
+    for (size_t n = 0; n < lines.size(); n++)
+        ASSERT_EQ(got[n], stepwise::syntax_checks(lines[n])) << '[' << lines[n] << ']';
 }
 
 // A raw line of over 300 000 characters: words, long quoted stretches holding blanks and

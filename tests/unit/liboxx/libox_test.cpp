@@ -6,60 +6,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "liboxx/liboxx.h"
 #include "support/unique_text.h"
+#include "text_helpers.h"
 
 namespace {
 
-// Runs write_fn on the write end of a packet-mode pipe; returns one string per write call.
-std::vector<std::string> packets_of(const std::function<void(int)> &write_fn) {
-    int fds[2];
-    if (pipe2(fds, O_DIRECT | O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2 failed";
-        return {};
-    }
-    std::vector<std::string> packets;
-    std::thread reader([&] {
-        char buf[PIPE_BUF];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0)
-            packets.emplace_back(buf, static_cast<size_t>(n));
-    });
-    write_fn(fds[1]);
-    close(fds[1]);
-    reader.join();
-    close(fds[0]);
-    return packets;
-}
-
-std::string joined(const std::vector<std::string> &packets) {
-    std::string all;
-    for (const std::string &p : packets)
-        all += p;
-    return all;
-}
+using tansy_test::joined;
+using tansy_test::packets_of;
+using tansy_test::table_of;
 
 bool one_byte_each(const std::vector<std::string> &packets) {
     for (const std::string &p : packets)
         if (p.size() != 1)
             return false;
     return true;
-}
-
-std::vector<std::string> table_of(char **tab) {
-    std::vector<std::string> entries;
-    for (size_t i = 0; tab[i]; i++)
-        entries.emplace_back(tab[i]);
-    return entries;
 }
 
 } // namespace

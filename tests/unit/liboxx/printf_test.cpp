@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "liboxx/liboxx.h"
+#include "text_helpers.h"
 
 namespace {
 
@@ -29,25 +29,10 @@ struct written {
 
 // Runs write_fn on the write end of a packet-mode pipe and collects what arrived.
 written capture(const std::function<int(int)> &write_fn) {
-    int fds[2];
-    if (pipe2(fds, O_DIRECT | O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2 failed";
-        return {};
-    }
-    written out{0, {}, 0};
-    std::thread reader([&] {
-        char buf[PIPE_BUF];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-            out.bytes.append(buf, static_cast<size_t>(n));
-            out.writes++;
-        }
-    });
-    out.result = write_fn(fds[1]);
-    close(fds[1]);
-    reader.join();
-    close(fds[0]);
-    return out;
+    int result = 0;
+    std::vector<std::string> packets =
+        tansy_test::packets_of([&](int fd) { result = write_fn(fd); });
+    return {result, tansy_test::joined(packets), packets.size()};
 }
 
 // The same, with the pipe standing in for descriptor target (1 or 2) during the call.
@@ -61,18 +46,6 @@ written capture_std(int target, const std::function<int()> &write_fn) {
         return result;
     });
 }
-
-// A heap copy of exactly the text and its terminator, so that a read past the terminator
-// leaves the block.
-struct exact_text {
-    explicit exact_text(const char *s) : text(static_cast<char *>(std::malloc(strlen(s) + 1))) {
-        std::memcpy(text, s, strlen(s) + 1);
-    }
-    ~exact_text() { std::free(text); }
-    exact_text(const exact_text &) = delete;
-    exact_text &operator=(const exact_text &) = delete;
-    char *text;
-};
 
 struct format_case {
     const char *name;
@@ -149,8 +122,8 @@ TEST(Vdprintf, FormatEndingInsideADirectiveStopsAtTheTerminator) {
     } cases[] = {{"abc%", "abc"}, {"%", ""}, {"ab%12", "ab"}, {"%7", ""}, {"%d%", "5"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
-        exact_text format(c.format);
-        written out = capture([&](int fd) { return ox_dprintf(fd, format.text, 5); });
+        auto format = tansy_test::exact(c.format);
+        written out = capture([&](int fd) { return ox_dprintf(fd, format.get(), 5); });
         EXPECT_EQ(out.bytes, c.want);
         EXPECT_EQ(out.result, static_cast<int>(out.bytes.size()));
     }
@@ -181,8 +154,8 @@ TEST(Skipflag, MeasuresDirectives) {
     } cases[] = {{"%d", 2},  {"%12s", 4}, {"%%", 2}, {"%S", 2}, {"x%d", 0}, {"%-d", 0},
                  {"% d", 0}, {"%q", 0},   {"%", -1}, {"%5", 3}, {"", 0}};
     for (const auto &c : cases) {
-        exact_text str(c.str);
-        EXPECT_EQ(ox_skipflag(str.text), c.want) << "'" << c.str << "'";
+        auto str = tansy_test::exact(c.str);
+        EXPECT_EQ(ox_skipflag(str.get()), c.want) << "'" << c.str << "'";
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "fd_helpers.h"
 #include "liboxx/liboxx.h"
+#include "text_helpers.h"
 
 extern "C" ssize_t __real_writev(int fd, const struct iovec *iov, int iovcnt);
 
@@ -59,6 +60,7 @@ extern "C" ssize_t __wrap_writev(int fd, const struct iovec *iov, int iovcnt) {
 
 namespace {
 
+using tansy_test::joined;
 using tansy_test::read_all;
 using tansy_test::temp_file;
 
@@ -75,13 +77,6 @@ size_t write_parts(const std::vector<std::string> &parts, const WritevHook &set,
     hook = {};
     *written = read_all(file.get());
     return sent;
-}
-
-std::string joined(const std::vector<std::string> &parts) {
-    std::string all;
-    for (const std::string &p : parts)
-        all += p;
-    return all;
 }
 
 // Every cap from one byte to more than the whole, so that calls end inside a part, on the

@@ -100,9 +100,12 @@ TEST(SplitQuoted, NullText) {
 TEST(SplitQuoted, MatchesPositionByPositionReference) {
     // Texts over the characters that matter to the splitter and the quote state; then
     // short words and separators in texts long enough for 10 to 40 segments, so that
-    // counts on both sides of any small bound of the splitter's own are met.
+    // counts on both sides of any small bound of the splitter's own are met; then the
+    // lines that every line stage is held to.
     std::vector<std::string> texts = random_texts("ab  ||<>'\"\t", 20240531, 24, 20000);
     for (std::string &s : random_texts("a  ||'\"", 20250611, 90, 4000))
+        texts.push_back(std::move(s));
+    for (std::string &s : all_lines(13))
         texts.push_back(std::move(s));
     for (const std::string &s : texts) {
         auto text = exact(s);
