@@ -519,6 +519,11 @@ std::vector<Case> cases() {
     };
 }
 
+// Named by its name in the test's listing.
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class ScreenOracle : public testing::TestWithParam<Case> {};
 
 // The text of the cells that have the attribute, in reading order.
@@ -541,8 +546,8 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
     std::string lines;
     for (const std::string &l : history)
         lines += l + "\n";
-    s.write("hist", lines);
-    s.write("hist2", lines);
+    s.write("hist", lines, 0600);
+    s.write("hist2", lines, 0600);
     s.write("inputrc", tc.inputrc);
     Options o;
     o.cwd = "/";
