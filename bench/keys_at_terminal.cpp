@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ void write_file(const std::string &path, const std::string &text) {
     }
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+    // The shell keeps no history in a file that others may read.
+    chmod(path.c_str(), 0600);
 }
 
 class Shell {
