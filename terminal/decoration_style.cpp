@@ -64,7 +64,7 @@ namespace ox {
 decoration_style choose_style(const char *suggest, const char *colours, const char *no_color,
                               const terminal_caps &caps) {
     decoration_style s;
-    if (caps.term == nullptr || std::strcmp(caps.term, "dumb") == 0)
+    if (caps.term == nullptr || std::strcmp(caps.term, "dumb") == 0 || !caps.moves)
         return s;
     set_sgr(s.error, "31", 2);
     set_sgr(s.builtin, "1", 1);
@@ -92,12 +92,16 @@ decoration_style choose_style(const char *suggest, const char *colours, const ch
 }
 
 terminal_caps current_terminal(const char *term) {
-    terminal_caps caps{term, false, 0};
+    terminal_caps caps{term, false, false, 0};
     // readline has read the description of the terminal; without one cur_term is null.
     if (cur_term == nullptr)
         return caps;
-    char *dim_cap = tigetstr(const_cast<char *>("dim"));
-    caps.dim = dim_cap != nullptr && dim_cap != reinterpret_cast<char *>(-1);
+    auto has = [](const char *name) {
+        char *cap = tigetstr(const_cast<char *>(name));
+        return cap != nullptr && cap != reinterpret_cast<char *>(-1);
+    };
+    caps.moves = has("cuu1") && has("el");
+    caps.dim = has("dim");
     caps.colours = tigetnum(const_cast<char *>("colors"));
     return caps;
 }

@@ -22,6 +22,7 @@ struct decoration_style {
 // What the terminal offers, as its description says.
 struct terminal_caps {
     const char *term; // TERM; null when unset
+    bool moves;       // it is described, and can move the cursor up and clear a row's end
     bool dim;         // it has a faint attribute
     int colours;      // the colours it has; below 1 for none
 };
@@ -31,7 +32,8 @@ struct terminal_caps {
 // off; TANSY_COLORS is key=SGR pairs joined by ':' for error, builtin and suggestion, a key
 // it leaves out keeping its default and an empty value, or an empty TANSY_COLORS, showing
 // that part plainly; NO_COLOR, non-empty, leaves out the colours that TANSY_COLORS does
-// not give. A dumb terminal shows neither, and a suggestion that cannot be told from typed
+// not give. A dumb terminal, or one that cannot move the cursor as the drawing does, shows
+// neither, and a suggestion that cannot be told from typed
 // text is not shown.
 decoration_style choose_style(const char *suggest, const char *colours, const char *no_color,
                               const terminal_caps &caps);

@@ -455,6 +455,7 @@ std::vector<Case> cases() {
          {},
          {"NO_COLOR=1", "TANSY_COLORS=builtin=31:error=1"}},
         {"SuggestionsOff", 24, 80, {{"echo h", "", "echo"}}, "", {}, {"TANSY_SUGGEST=No"}},
+        {"UnknownTerminal", 24, 80, {{"echo h", ""}, {" zzqq", ""}}, "", {"TERM=nosuchterm"}},
         {"DumbTerminal", 24, 80, {{"echo h", ""}, {" zzqq", ""}}, "", {"TERM=dumb"}},
         {"ProgramsComeAndGoWhileTheLineIsTyped",
          24,

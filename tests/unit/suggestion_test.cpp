@@ -169,35 +169,38 @@ TEST_F(Suggestion, NoLineOlderThanTheLimitIsLookedAt) {
 TEST(DecorationStyle, TheEnvironmentAndTheTerminalDecide) {
     struct row {
         const char *suggest, *colours, *no_color, *term;
-        bool dim;
+        bool moves, dim;
         int colours_n;
         const char *expected; // suggest?colour? suggestion|error|builtin
     };
     const row rows[] = {
-        {nullptr, nullptr, nullptr, "xterm", true, 256, "on on 2|31|1"},
-        {nullptr, nullptr, nullptr, "dumb", true, 256, "off off ||"},
-        {nullptr, nullptr, nullptr, nullptr, true, 256, "off off ||"},
-        {"off", nullptr, nullptr, "xterm", true, 8, "off on 2|31|1"},
-        {"0", nullptr, nullptr, "xterm", true, 8, "off on 2|31|1"},
-        {"No", nullptr, nullptr, "xterm", true, 8, "off on 2|31|1"},
-        {"FALSE", nullptr, nullptr, "xterm", true, 8, "off on 2|31|1"},
-        {"on", nullptr, nullptr, "xterm", true, 8, "on on 2|31|1"},
+        {nullptr, nullptr, nullptr, "xterm", true, true, 256, "on on 2|31|1"},
+        {nullptr, nullptr, nullptr, "dumb", true, true, 256, "off off ||"},
+        {nullptr, nullptr, nullptr, nullptr, true, true, 256, "off off ||"},
+        {"off", nullptr, nullptr, "xterm", true, true, 8, "off on 2|31|1"},
+        {"0", nullptr, nullptr, "xterm", true, true, 8, "off on 2|31|1"},
+        {"No", nullptr, nullptr, "xterm", true, true, 8, "off on 2|31|1"},
+        {"FALSE", nullptr, nullptr, "xterm", true, true, 8, "off on 2|31|1"},
+        {"on", nullptr, nullptr, "xterm", true, true, 8, "on on 2|31|1"},
         // No dim: bright black where there are sixteen colours, else no suggestion.
-        {nullptr, nullptr, nullptr, "rxvt", false, 88, "on on 90|31|1"},
-        {nullptr, nullptr, nullptr, "vt100", false, -1, "off on |31|1"},
+        {nullptr, nullptr, nullptr, "rxvt", true, false, 88, "on on 90|31|1"},
+        {nullptr, nullptr, nullptr, "vt100", true, false, -1, "off on |31|1"},
+        // A terminal of no known description, or one that cannot move as the drawing does.
+        {nullptr, nullptr, nullptr, "nosuchterm", false, false, -1, "off off ||"},
+        {nullptr, nullptr, nullptr, "xterm", false, true, 256, "off off ||"},
         // NO_COLOR takes the colours, not the faint attribute; an explicit setting wins.
-        {nullptr, nullptr, "1", "xterm", true, 256, "on off 2||"},
-        {nullptr, nullptr, "", "xterm", true, 256, "on on 2|31|1"},
-        {nullptr, nullptr, "1", "rxvt", false, 88, "off off ||"},
-        {nullptr, "error=35", "1", "xterm", true, 256, "on on 2|35|"},
-        {nullptr, "", nullptr, "xterm", true, 256, "off off ||"},
-        {nullptr, "builtin=:suggestion=4;2", nullptr, "xterm", true, 256, "on on 4;2|31|"},
-        {nullptr, "error=1;38;5;196:bogus=3:builtin=x", nullptr, "xterm", true, 256,
+        {nullptr, nullptr, "1", "xterm", true, true, 256, "on off 2||"},
+        {nullptr, nullptr, "", "xterm", true, true, 256, "on on 2|31|1"},
+        {nullptr, nullptr, "1", "rxvt", true, false, 88, "off off ||"},
+        {nullptr, "error=35", "1", "xterm", true, true, 256, "on on 2|35|"},
+        {nullptr, "", nullptr, "xterm", true, true, 256, "off off ||"},
+        {nullptr, "builtin=:suggestion=4;2", nullptr, "xterm", true, true, 256, "on on 4;2|31|"},
+        {nullptr, "error=1;38;5;196:bogus=3:builtin=x", nullptr, "xterm", true, true, 256,
          "on on 2|1;38;5;196|1"},
     };
     for (const row &r : rows) {
-        ox::decoration_style s =
-            ox::choose_style(r.suggest, r.colours, r.no_color, {r.term, r.dim, r.colours_n});
+        ox::decoration_style s = ox::choose_style(r.suggest, r.colours, r.no_color,
+                                                  {r.term, r.moves, r.dim, r.colours_n});
         std::string got = std::string(s.suggest ? "on " : "off ") + (s.colour ? "on " : "off ") +
                           s.suggestion.text + "|" + s.error.text + "|" + s.builtin.text;
         EXPECT_EQ(got, r.expected)
