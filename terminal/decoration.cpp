@@ -9,8 +9,9 @@
 // one write and the terminal never shows a frame without them. The terminal is restored
 // through readline's own restoration, which it also runs before the default action of
 // Ctrl-C, Ctrl-\ and Ctrl-Z, so the decorations go then too and the shell needs no signal
-// handler. Nothing is drawn while more input waits (a paste, typeahead), and nothing when
-// the line is not wholly on the screen or its layout is not sure.
+// handler; after Ctrl-Z and fg readline goes on without drawing the line again, so nothing
+// more is drawn on it. Nothing is drawn while more input waits (a paste, typeahead), and
+// nothing when the line is not wholly on the screen or its layout is not sure.
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
@@ -46,7 +47,6 @@ constexpr std::size_t kWords = 128;
 
 // readline's hooks take no context, so the drawing's state is this one instance.
 struct decorations {
-    bool on = false;
     t_list **env = nullptr;
     ox::decoration_style style;
     bool suggest = false; // suggestions wanted now (the toggle)
@@ -357,7 +357,6 @@ bool start(t_list **env, const decoration_style &style) {
     // Only this thread writes readline's output.
     __fsetlocking(d.stream, FSETLOCKING_BYCALLER);
     rl_outstream = d.stream;
-    d.on = true;
     return true;
 }
 
