@@ -516,7 +516,20 @@ std::vector<Case> cases() {
          {{"echo a", std::string(27, 'a') + "...", "echo"}},
          "",
          {"LC_ALL=C"}},
-        {"PastedText", 24, 80, {{"\x1b[200~echo h\x1b[201~", "", "echo"}}},
+        {"PastedText",
+         24,
+         80,
+         {{"\x1b[200~echo h\x1b[201~", "", "echo"},
+          // A line holding a newline is not laid out as it stands: nothing is drawn.
+          {kill_line + "\x1b[200~echo a\necho h\x1b[201~", ""},
+          {"\r", "", "", "", 0, nullptr, true},
+          {"echo h", "ello world", "echo"}}},
+        // Without bracketed paste a paste comes as typed keys, all waiting at once.
+        {"UnmarkedPaste",
+         24,
+         80,
+         {{"echo a\recho hel", "lo world", "echo", "", 0, nullptr, true}},
+         "set enable-bracketed-paste off\n"},
     };
 }
 
