@@ -220,8 +220,9 @@ bool draw_suggestion(std::string_view rest, ox::cell cursor, int width) {
     std::string_view ellipsis = utf8_locale() ? "\xe2\x80\xa6" : "...";
     int mark = utf8_locale() ? 1 : 3;
     int room = width - 1 - cursor.col;
-    std::size_t fits = 0; // bytes of rest that fit with the ellipsis after them
-    std::size_t all = 0;  // bytes of rest that can be shown at all
+    std::size_t fits = 0;   // bytes of rest that fit with the ellipsis after them
+    std::size_t before = 0; // fits as it was before the last character
+    std::size_t all = 0;    // bytes of rest that can be shown at all
     int used = 0;
     while (all < rest.size()) {
         ox::measured m = ox::measure_agreed(ox::text_from(rest, all));
@@ -229,8 +230,14 @@ bool draw_suggestion(std::string_view rest, ox::cell cursor, int width) {
             break;
         used += m.width;
         all += m.bytes;
+        before = fits;
         if (used + mark <= room)
             fits = all;
+    }
+    // A character is not shown without the marks that combine with it.
+    if (all < rest.size() && ox::combining_at(ox::text_from(rest, all))) {
+        fits = before;
+        all = before;
     }
     bool whole = all == rest.size();
     if (!whole && fits == 0)

@@ -65,6 +65,15 @@ measured measure_agreed(std::string_view text) {
     return {w, n};
 }
 
+bool combining_at(std::string_view text) {
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80 || MB_CUR_MAX == 1)
+        return false;
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    std::size_t n = std::mbrtowc(&wc, text.data(), text.size(), &state);
+    return n > 0 && n <= text.size() && wcwidth(wc) == 0;
+}
+
 bool lay_out(std::string_view prompt, std::string_view line, int width, cell *at) {
     if (width < 2)
         return false;

@@ -30,6 +30,9 @@ struct measured {
 };
 measured measure_agreed(std::string_view text);
 
+// True when text starts with a mark that combines with the character before it.
+bool combining_at(std::string_view text);
+
 } // namespace ox
 
 #endif

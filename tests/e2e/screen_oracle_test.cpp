@@ -336,6 +336,8 @@ const std::string ellipsis = "\xe2\x80\xa6";
 const std::vector<std::string> history = {
     "echo " + std::string(30, 'c') + wide + wide + " end",
     "echo " + std::string(31, 'c') + wide + "tail",
+    "echo emoji \xf0\x9f\x98\x80 x", // a width terminals disagree on
+    "echo caf\x65\xcc\x81 and more", // an accent that combines with the e before it
     "echo " + b28 + "b" + wide + "x",
     "lsx -l /",
     "zzqq --version", // not found: never suggested
@@ -394,7 +396,12 @@ std::vector<Case> cases() {
           {"echo " + std::string(30, 'c') + wide, wide + " end", "echo"},
           {"\x15", ""},
           {"echo " + std::string(31, 'c'), "", "echo"},
-          {wide, "tail", "echo"}}},
+          {wide, "tail", "echo"},
+          {kill_line + "echo emo", "ji " + ellipsis, "echo"},
+          {"ji", " " + ellipsis, "echo"},
+          {" ", "", "echo"},
+          {kill_line + "echo ca", "f" + ellipsis, "echo"},
+          {"f", "", "echo"}}},
         {"CommandWordsInColour",
          24,
          80,
