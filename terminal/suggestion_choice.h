@@ -28,10 +28,11 @@ struct line_test {
 constexpr std::size_t kSuggestionLines = 10000;
 
 // Finds, for a typed text that is not all blanks, the newest history line that begins with
-// the typed text, byte for byte, goes on
-// past it, holds no control character and passes the test. The search goes on from where
-// the last one stopped while each typed text extends the last: the lines it passed over
-// cannot begin with the longer text, or were turned down.
+// the typed text, byte for byte, goes on past it, holds no control character and passes
+// the test. The search goes on from where the last one stopped while each typed text
+// extends the last: the lines it passed over cannot begin with the longer text, or were
+// turned down. One search runs the test on a few lines at most, since each costs system
+// calls; the next key goes on from there.
 class suggestion_finder {
   public:
     // The age of the line to suggest for typed, or -1 for none.
