@@ -2,35 +2,51 @@
 #ifndef TANSY_TERMINAL_HISTORY_H
 #define TANSY_TERMINAL_HISTORY_H
 
-#include "support/unique_text.h"
+#include <sys/types.h>
+
 #include "tansy.h"
+#include "terminal/history_lock.h"
+#include "terminal/history_place.h"
 
 namespace ox {
 
-// The lines the history file keeps, and readline's history in memory, at a terminal and
-// off it, so that an endless input keeps memory bounded.
-constexpr int history_kept_lines = 10000;
+// The most lines the history file holds, and the most that readline's history keeps.
+inline constexpr int kHistoryLines = 10000;
 
 class history_file {
   public:
     // No file.
     history_file() = default;
-    // The file that env names: TANSY_HISTFILE, else tansy/history under XDG_STATE_HOME or
-    // under HOME's .local/state. Missing directories are made (mode 0700) and a missing
-    // file (mode 0600), and the file is cut to its last lines and read into readline's
-    // history. No file when TANSY_HISTFILE is empty or no place is known; none after one
-    // warning when the file cannot be made or read.
+    // The file that env names (history_place.h), cut to its limit where it has grown past
+    // it and read into readline's history. A file that can be read but not written is
+    // read, after one line saying that new lines are not kept; any other fault costs one
+    // line, or none where the user turned the file off, and the session has no file.
     explicit history_file(t_list **env);
 
-    // Appends the newest entry of readline's history to the file. When that fails the one
-    // warning is given and the file is left alone for the rest of the session.
+    // Appends the newest entry of readline's history to the file, under the file's lock,
+    // cutting the file to its newest lines where the entry would take it past its limit.
+    // When that fails the file is left as it was, the one warning is given and the file
+    // is left alone for the rest of the session.
     void append_last();
 
   private:
+    // The file as this session last left it, so that an append that finds it so need not
+    // read it to know how many lines it holds; size -1 where that is not known.
+    struct known_state {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        size_t lines = 0;
+    };
+
+    void keep(const char *text, size_t size);
+    // Gives the one warning for err, unless it is 0 (the warning was given), and leaves the
+    // file alone for the rest of the session.
     void give_up(int err);
 
-    unique_text path_; // null while there is no file
-    unsigned long appended_ = 0;
+    history_place place_; // no directory while there is no file to write
+    locked_history file_; // the file last written, unlocked, for the next line
+    known_state known_;
 };
 
 } // namespace ox

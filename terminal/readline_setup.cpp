@@ -28,6 +28,7 @@
 #include "terminal/history.h"
 #include "terminal/pasted_lines.h"
 #include "terminal/readline_setup.h"
+#include "terminal/suggestions.h"
 
 namespace ox {
 
@@ -76,9 +77,10 @@ void bind_pasted_lines(const pasted_lines_functions &pasted) {
 
 // At a terminal. Each layer's functions go in with one line each; a layer that wraps one
 // of readline's (its getc, say) is installed here as well, calling readline's own.
-void for_typing() {
+void for_typing(t_list **env) {
     rl_variable_bind("enable-bracketed-paste", "on");
-    rl_initialize(); // reads the user's inputrc
+    name_suggestion_commands(); // for the user's inputrc to bind
+    rl_initialize();            // reads the user's inputrc
     completion_hooks completion = completer::hooks();
     rl_attempted_completion_function = completion.attempt;
     rl_completion_word_break_hook = completion.word_break;
@@ -93,6 +95,12 @@ void for_typing() {
     pasted_lines_functions pasted = pasted_lines();
     bind_pasted_lines(pasted);
     rl_pre_input_hook = pasted.pre_input;
+    suggestion_hooks suggestions = install_suggestions(env);
+    if (suggestions.getc != nullptr) {
+        rl_getc_function = suggestions.getc;
+        rl_deprep_term_function = suggestions.deprep_term;
+        rl_signal_event_hook = suggestions.signal_event;
+    }
 }
 
 // Off a terminal.
@@ -125,22 +133,22 @@ void for_text(text_reader reader) {
 
 } // namespace
 
-bool setup_readline(text_reader reader) {
+bool setup_readline(t_list **env, text_reader reader) {
     bool at_terminal = isatty(STDIN_FILENO) != 0;
     rl_readline_name = "tansy";
     if (at_terminal)
-        for_typing();
+        for_typing(env);
     else
         for_text(reader);
     if (at_terminal)
-        stifle_history(history_kept_lines);
+        stifle_history(kHistoryLines);
     screen_size_before_prompt(false);
     return at_terminal;
 }
 
 void history_line_added(bool at_terminal) {
-    if (!at_terminal && history_length >= history_kept_lines) {
-        stifle_history(history_kept_lines - history_trim);
+    if (!at_terminal && history_length >= kHistoryLines) {
+        stifle_history(kHistoryLines - history_trim);
         unstifle_history();
     }
 }

@@ -15,7 +15,8 @@
 
 namespace ox {
 
-terminal_session::terminal_session(t_list **env, text_reader reader) : on_(setup_readline(reader)) {
+terminal_session::terminal_session(t_list **env, text_reader reader)
+    : on_(setup_readline(env, reader)) {
     if (!on_)
         return;
     take_terminal_modes();

@@ -274,21 +274,47 @@ TEST(Terminal, HistoryOutlivesASessionEndedByCtrlC) {
     EXPECT_EQ(s.read("state/tansy/history"), "echo from before\necho from before\n");
 }
 
-TEST(Terminal, HistoryFileKeepsItsLastTenThousandLines) {
+// The file holds at most 10 000 lines. Where a session would take it past them, at the
+// start or at a line, it is cut to its newest 9 000 first, lines of the session included.
+struct limit_case {
+    int old_lines;      // in the file before the session
+    size_t lines_after; // after one line recalled and run
+    int first_after;    // the number of the old line the file then starts with
+};
+
+void PrintTo(const limit_case &c, std::ostream *os) {
+    *os << c.old_lines << " old lines";
+}
+
+class HistoryLimit : public testing::TestWithParam<limit_case> {};
+
+TEST_P(HistoryLimit, FileStaysWithinItsLimit) {
+    const limit_case &c = GetParam();
     Sandbox s;
     fs::create_directories(s.path("state/tansy"));
     std::string old;
-    for (int i = 1; i <= 10005; i++)
+    for (int i = 1; i <= c.old_lines; i++)
         old += "echo " + std::to_string(i) + "\n";
     s.write("state/tansy/history", old, 0600);
     // Up recalls the newest old line, which runs again.
     Result r = s.run("\x1b[A\n\x04", at_terminal(s, "", "dumb"));
-    EXPECT_NE(r.out.find("10005 \r\n"), std::string::npos) << r.out;
+    std::string newest = "echo " + std::to_string(c.old_lines);
+    EXPECT_NE(r.out.find(std::to_string(c.old_lines) + " \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("tansy: history file"), std::string::npos) << r.out;
     std::string kept = s.read("state/tansy/history");
-    EXPECT_EQ(count(kept, "\n"), 10001u);
-    EXPECT_TRUE(kept.starts_with("echo 6\n")) << kept.substr(0, 40);
-    EXPECT_TRUE(kept.ends_with("\necho 10005\necho 10005\n"));
+    EXPECT_EQ(count(kept, "\n"), c.lines_after);
+    std::string first = "echo " + std::to_string(c.first_after) + "\n";
+    EXPECT_TRUE(kept.starts_with(first)) << kept.substr(0, 40);
+    EXPECT_TRUE(kept.ends_with("\n" + newest + "\n" + newest + "\n"));
+    EXPECT_FALSE(s.exists("state/tansy/history.cut"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HistoryLimit,
+                         testing::Values(limit_case{9999, 10000, 1}, limit_case{10000, 9000, 1002},
+                                         limit_case{10005, 9001, 1006}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.old_lines) + "OldLines";
+                         });
 
 TEST(Terminal, NoHistoryFileWhenInputIsAPipe) {
     Sandbox s;

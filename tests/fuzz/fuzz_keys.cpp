@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     close(null);
-    ox::setup_readline(ox::text_reader::shell);
+    // Off a terminal the set-up reads no variable of the shell's.
+    ox::setup_readline(nullptr, ox::text_reader::shell);
     unlink(rc.c_str());
     return 0;
 }
