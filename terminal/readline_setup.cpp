@@ -97,6 +97,7 @@ void for_typing(t_list **env) {
     rl_pre_input_hook = pasted.pre_input;
     suggestion_hooks suggestions = install_suggestions(env);
     if (suggestions.getc != nullptr) {
+        rl_outstream = suggestions.outstream;
         rl_getc_function = suggestions.getc;
         rl_deprep_term_function = suggestions.deprep_term;
         rl_signal_event_hook = suggestions.signal_event;

@@ -155,7 +155,8 @@ suggestion_hooks install_suggestions(t_list **env) {
     decoration::set_inner(rl_getc_function, rl_deprep_term_function);
     wrap_motions(emacs_standard_keymap, 0);
     wrap_motions(vi_insertion_keymap, 0);
-    return {decoration::getc_hook, decoration::deprep_hook, decoration::signal_hook};
+    return {decoration::stream(), decoration::getc_hook, decoration::deprep_hook,
+            decoration::signal_hook};
 }
 
 } // namespace ox

@@ -3,6 +3,7 @@
 #ifndef TANSY_TERMINAL_SUGGESTIONS_H
 #define TANSY_TERMINAL_SUGGESTIONS_H
 
+#include <cstdio>
 #include <readline/readline.h>
 
 #include "tansy.h"
@@ -13,9 +14,11 @@ namespace ox {
 // bind keys to them. Runs before readline reads that file.
 void name_suggestion_commands();
 
-// The readline hooks that show the suggestion and the colours: each wraps readline's own,
-// which install_suggestions takes as they stand; all null when the feature is off.
+// The readline hooks that show the suggestion and the colours: the output stream they draw
+// through, and hooks that each wrap readline's own, which install_suggestions takes as they
+// stand; all null when the feature is off.
 struct suggestion_hooks {
+    FILE *outstream = nullptr;
     rl_getc_func_t *getc = nullptr;
     rl_voidfunc_t *deprep_term = nullptr;
     rl_hook_func_t *signal_event = nullptr;
