@@ -53,26 +53,52 @@ Keymap text_keymap() {
     return map;
 }
 
-// Where the user's bindings leave a key on readline's own accept-line or
-// operate-and-get-next, in the emacs and both vi key maps, it gets pasted lines' version,
-// and so does readline's bracketed-paste key.
-void bind_pasted_lines(const pasted_lines_functions &pasted) {
-    constexpr char paste_start[] = "\x1b[200~";
-    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap}) {
-        for (int key = 0; key < KEYMAP_SIZE; key++) {
-            const KEYMAP_ENTRY &entry = map[key];
-            if (entry.type != ISFUNC)
-                continue;
-            if (entry.function == rl_newline)
-                rl_bind_key_in_map(key, pasted.accept, map);
-            else if (entry.function == rl_operate_and_get_next)
-                rl_bind_key_in_map(key, pasted.operate, map);
-        }
-        int type = 0;
-        if (rl_function_of_keyseq(paste_start, map, &type) == rl_bracketed_paste_begin &&
-            type == ISFUNC)
-            rl_bind_keyseq_in_map(paste_start, pasted.paste, map);
+// One of readline's commands and the shell's version of it.
+struct substitute {
+    rl_command_func_t *readline_command;
+    rl_command_func_t *shell_command;
+};
+
+// Gives every key of map, and of the keymaps its prefix keys lead to, that the user's
+// bindings leave on one of readline's commands in subs the shell's version instead. A key
+// already given its version is left alone, so a keymap reached twice changes once.
+void substitute_in(Keymap map, std::initializer_list<substitute> subs, int depth = 0) {
+    for (int key = 0; key < KEYMAP_SIZE; key++) {
+        KEYMAP_ENTRY &entry = map[key];
+        // A prefix key's entry holds the keymap it leads to in its function field.
+        if (entry.type == ISKMAP && depth < 4)
+            substitute_in(reinterpret_cast<Keymap>(entry.function), subs, depth + 1);
+        if (entry.type != ISFUNC)
+            continue;
+        for (const substitute &sub : subs)
+            if (sub.shell_command != nullptr && entry.function == sub.readline_command)
+                entry.function = sub.shell_command;
     }
+}
+
+// readline's bracketed-paste key, where the user's bindings leave it, gets pasted lines'
+// version.
+void bind_paste_start(Keymap map, rl_command_func_t *paste) {
+    constexpr char paste_start[] = "\x1b[200~";
+    int type = 0;
+    if (rl_function_of_keyseq(paste_start, map, &type) == rl_bracketed_paste_begin &&
+        type == ISFUNC)
+        rl_bind_keyseq_in_map(paste_start, paste, map);
+}
+
+// The keys the user's bindings leave on accept-line or operate-and-get-next run pasted
+// lines' versions, in the emacs and both vi keymaps, and those on the motions to the right
+// take the suggestion, in emacs and vi insert mode only: vi's command mode never takes it.
+void bind_keys(const pasted_lines_functions &pasted, const suggestion_hooks &suggestions) {
+    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap}) {
+        substitute_in(map,
+                      {{rl_newline, pasted.accept}, {rl_operate_and_get_next, pasted.operate}});
+        bind_paste_start(map, pasted.paste);
+    }
+    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap})
+        substitute_in(map, {{rl_forward_char, suggestions.forward_char},
+                            {rl_end_of_line, suggestions.end_of_line},
+                            {rl_forward_word, suggestions.forward_word}});
 }
 
 // At a terminal. Each layer's functions go in with one line each; a layer that wraps one
@@ -93,9 +119,9 @@ void for_typing(t_list **env) {
     // The shell never expands '~', so a file name is completed with it expanded.
     rl_variable_bind("expand-tilde", "on");
     pasted_lines_functions pasted = pasted_lines();
-    bind_pasted_lines(pasted);
     rl_pre_input_hook = pasted.pre_input;
     suggestion_hooks suggestions = install_suggestions(env);
+    bind_keys(pasted, suggestions);
     if (suggestions.getc != nullptr) {
         rl_outstream = suggestions.outstream;
         rl_getc_function = suggestions.getc;

@@ -4,17 +4,16 @@
 // The keys that take a suggestion are the ones the user already moves right with: what
 // runs forward-char or end-of-line at the end of the line takes all of it, and what runs
 // forward-word takes it a word at a time, by readline's own word motion over the line and
-// the suggestion. So the functions are replaced where the keymaps hold them once the
-// inputrc has been read, and a key the user bound elsewhere keeps its binding. The key that
-// ends the line runs only what was typed and Tab only completes. vi's command mode is left
-// alone: its motions never take a suggestion. Named commands let the user bind keys of
-// their own, and the toggle is the only switch a running session has, since its
-// environment is fixed. Everything is set up only at a terminal whose type allows it.
+// the suggestion. So the session's set-up puts these functions where the keymaps hold
+// readline's once the inputrc has been read, and a key the user bound elsewhere keeps its binding.
+// The key that ends the line runs only what was typed and Tab only completes. vi's command mode is
+// left alone: its motions never take a suggestion. Named commands let the user bind keys of their
+// own, and the toggle is the only switch a running session has, since its environment is fixed.
+// Everything is set up only at a terminal whose type allows it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <readline/keymaps.h>
 #include <readline/readline.h>
 #include <unistd.h>
 
@@ -92,24 +91,6 @@ int forget_suggestion(int, int) {
     return 0;
 }
 
-// Puts the taking functions in place of the motions in map and the keymaps below it.
-void wrap_motions(Keymap map, int depth) {
-    for (int key = 0; key < KEYMAP_SIZE; key++) {
-        KEYMAP_ENTRY &entry = map[key];
-        if (entry.type == ISKMAP && depth < 4)
-            // A keymap entry holds the keymap a prefix key leads to in its function field.
-            wrap_motions(reinterpret_cast<Keymap>(entry.function), depth + 1);
-        if (entry.type != ISFUNC)
-            continue;
-        if (entry.function == rl_forward_char)
-            entry.function = forward_char_or_take;
-        else if (entry.function == rl_end_of_line)
-            entry.function = end_of_line_or_take;
-        else if (entry.function == rl_forward_word)
-            entry.function = forward_word_or_take;
-    }
-}
-
 // An inputrc setting under which readline lays the line out otherwise than the drawing
 // knows, or writes into it.
 bool layout_unknown() {
@@ -153,10 +134,9 @@ suggestion_hooks install_suggestions(t_list **env) {
     if (!decoration::start(env, style))
         return {};
     decoration::set_inner(rl_getc_function, rl_deprep_term_function);
-    wrap_motions(emacs_standard_keymap, 0);
-    wrap_motions(vi_insertion_keymap, 0);
-    return {decoration::stream(), decoration::getc_hook, decoration::deprep_hook,
-            decoration::signal_hook};
+    return {decoration::stream(),    decoration::getc_hook, decoration::deprep_hook,
+            decoration::signal_hook, forward_char_or_take,  end_of_line_or_take,
+            forward_word_or_take};
 }
 
 } // namespace ox

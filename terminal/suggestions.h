@@ -16,18 +16,23 @@ void name_suggestion_commands();
 
 // The readline hooks that show the suggestion and the colours: the output stream they draw
 // through, and hooks that each wrap readline's own, which install_suggestions takes as they
-// stand; all null when the feature is off.
+// stand; and the commands that take the suggestion, which go where the emacs and vi insert
+// keymaps hold readline's forward-char, end-of-line and forward-word. All null when the
+// feature is off.
 struct suggestion_hooks {
     FILE *outstream = nullptr;
     rl_getc_func_t *getc = nullptr;
     rl_voidfunc_t *deprep_term = nullptr;
     rl_hook_func_t *signal_event = nullptr;
+    rl_command_func_t *forward_char = nullptr;
+    rl_command_func_t *end_of_line = nullptr;
+    rl_command_func_t *forward_word = nullptr;
 };
 
 // Sets up the suggestion and the colours for lines read at a terminal, as the environment
-// of env asks, gives the suggestion to the keys that move right, and returns the hooks the
-// session's set-up installs. Runs once the inputrc has been read, so that the keys it left
-// moving right are the ones that take the suggestion.
+// of env asks, and returns the hooks and commands the session's set-up installs. Runs once
+// the inputrc has been read, so that the keys it left moving right are the ones that take
+// the suggestion.
 suggestion_hooks install_suggestions(t_list **env);
 
 } // namespace ox
