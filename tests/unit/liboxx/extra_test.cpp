@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fd_helpers.h"
 #include "liboxx/liboxx.h"
 #include "support/unique_text.h"
 
@@ -195,15 +196,6 @@ TEST(WriteAll, RefusingDescriptorGivesMinusOne) {
     close(fds[0]);
 }
 
-// What a packet-mode pipe received: every write call arrives as a packet of its own.
-std::vector<std::string> packets_of(int fd) {
-    std::vector<std::string> packets;
-    char buf[PIPE_BUF];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        packets.emplace_back(buf, static_cast<size_t>(n));
-    return packets;
-}
-
 // A holder of the kind the shell sets as the library's output hook: what it holds for one
 // descriptor goes out ahead of the library's next write, in the same call when that write
 // is to the same descriptor.
@@ -237,14 +229,12 @@ class OutputHook : public testing::Test {
 };
 
 TEST_F(OutputHook, WhatItSendsAlongIsNotWrittenAgain) {
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_DIRECT | O_CLOEXEC), 0);
-    holder = {fds[1], "prompt line\n"};
-    EXPECT_EQ(ox_write_all(fds[1], "output\n", 7), 0);
-    EXPECT_EQ(ox_write_all(fds[1], "more\n", 5), 0);
-    close(fds[1]);
-    EXPECT_EQ(packets_of(fds[0]), (std::vector<std::string>{"prompt line\noutput\n", "more\n"}));
-    close(fds[0]);
+    std::vector<std::string> packets = tansy_test::packets_of([](int fd) {
+        holder = {fd, "prompt line\n"};
+        EXPECT_EQ(ox_write_all(fd, "output\n", 7), 0);
+        EXPECT_EQ(ox_write_all(fd, "more\n", 5), 0);
+    });
+    EXPECT_EQ(packets, (std::vector<std::string>{"prompt line\noutput\n", "more\n"}));
 }
 
 // What is held for one descriptor goes out before anything the library writes anywhere,
@@ -272,10 +262,7 @@ TEST_F(OutputHook, RunsBeforeAnyOtherWrite) {
             ox_release_output();
             close(other);
             close(fds[1]);
-            std::string got;
-            char buf[64];
-            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-                got.append(buf, static_cast<size_t>(n));
+            std::string got = tansy_test::read_rest(fds[0]);
             close(fds[0]);
             std::string want = std::string(w.what) == "release" ? "" : "x";
             EXPECT_EQ(got, hooked ? "held " + want : want) << w.what;
