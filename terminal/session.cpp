@@ -16,6 +16,7 @@
 #include "terminal/pasted_lines.h"
 #include "terminal/program_end.h"
 #include "terminal/session.h"
+#include "terminal/suggestions.h"
 #include "terminal/terminal_modes.h"
 
 namespace ox {
@@ -23,6 +24,7 @@ namespace ox {
 void terminal_defaults() {
     if (isatty(STDIN_FILENO))
         rl_variable_bind("enable-bracketed-paste", "on");
+    name_suggestion_commands();
 }
 
 terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0) {
@@ -33,6 +35,7 @@ terminal_session::terminal_session(t_list **env) : on_(isatty(STDIN_FILENO) != 0
     completer_.emplace(env);
     history_ = history_file(env);
     run_pasted_lines_one_by_one();
+    install_suggestions(env);
 }
 
 void terminal_session::before_prompt() {

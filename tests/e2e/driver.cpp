@@ -398,6 +398,107 @@ Result Sandbox::run(const std::string &input, const Options &opts) const {
     return run_terminal(input, term, cwd);
 }
 
+KeyByKey::KeyByKey(const Sandbox &sandbox, const Options &opts, int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0)
+        exec_shell(opts.cwd.empty() ? sandbox.dir() : opts.cwd, opts);
+    if (pid_ < 0)
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+}
+
+KeyByKey::~KeyByKey() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Result r;
+        reap(pid_, r);
+    }
+    if (master_ >= 0)
+        close(master_);
+}
+
+long KeyByKey::io(const char *field) const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long value = -1;
+    while (f >> name >> value)
+        if (name == std::string(field) + ":")
+            return value;
+    return -1;
+}
+
+long KeyByKey::writes() const {
+    return io("syscw");
+}
+
+// Reads what the shell writes until it has read count more bytes than read_before and
+// waits for a key with nothing more to write.
+std::string KeyByKey::settle(long read_before, std::size_t count) {
+    std::string out;
+    auto deadline = Clock::now() + std::chrono::milliseconds(20000);
+    for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        int ready = poll(&p, 1, 20);
+        if (ready > 0) {
+            if (!read_some(master_, out)) {
+                ended_ = true;
+                return out;
+            }
+            continue;
+        }
+        long read_now = io("rchar");
+        if (read_now < 0) {
+            ended_ = true;
+            return out;
+        }
+        bool took = read_now - read_before >= static_cast<long>(count);
+        if (took && (waits_for_key(pid_, tansy_path()) || stopped()))
+            return out;
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the shell did not come back to wait for a key";
+            return out;
+        }
+    }
+}
+
+// The shell was stopped by a signal: stopped, it waits for nothing.
+bool KeyByKey::stopped() const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
+}
+
+std::string KeyByKey::resume() {
+    long before = io("rchar");
+    kill(pid_, SIGCONT);
+    return settle(before, 0);
+}
+
+std::string KeyByKey::started() {
+    return settle(0, 0);
+}
+
+std::string KeyByKey::type(const std::string &keys) {
+    long before = io("rchar");
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        ADD_FAILURE() << "write: " << std::strerror(errno);
+    // Ctrl-C, Ctrl-\ and Ctrl-Z alone become signals in the terminal and are never read.
+    bool signal_key = keys == "\x03" || keys == "\x1c" || keys == "\x1a";
+    return settle(before, signal_key ? 0 : keys.size());
+}
+
+std::string KeyByKey::resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    long before = io("rchar");
+    ioctl(master_, TIOCSWINSZ, &ws);
+    return settle(before, 0);
+}
+
 std::size_t count(const std::string &text, const std::string &what) {
     std::size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))

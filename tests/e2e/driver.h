@@ -83,6 +83,37 @@ class Sandbox {
     std::string dir_;
 };
 
+// The built shell at a pseudo-terminal of its own, given keys one batch at a time: each
+// call returns once the shell has read them all and waits for the next key, with what it
+// wrote meanwhile. Started with opts.env as its whole environment, in the sandbox.
+class KeyByKey {
+  public:
+    KeyByKey(const Sandbox &sandbox, const Options &opts, int rows, int cols);
+    ~KeyByKey();
+    KeyByKey(const KeyByKey &) = delete;
+    KeyByKey &operator=(const KeyByKey &) = delete;
+
+    // What the shell wrote from its start until it first waits for a key.
+    std::string started();
+    std::string type(const std::string &keys);
+    // The terminal takes the new size, and the shell is told as a terminal tells it.
+    std::string resize(int rows, int cols);
+    // A shell that stopped itself (Ctrl-Z) goes on, as the fg of a job-control shell has it.
+    std::string resume();
+    // The write calls the shell has made so far.
+    long writes() const;
+    bool ended() const { return ended_; }
+
+  private:
+    std::string settle(long read_before, std::size_t count);
+    bool stopped() const;
+    long io(const char *field) const;
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool ended_ = false;
+};
+
 // Waits for the child pid, through interruptions, and records in r how it ended: its exit
 // status or the signal that ended it.
 void reap(pid_t pid, Result &r);

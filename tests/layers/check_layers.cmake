@@ -6,7 +6,8 @@
 # is; a library's files are its sources and every header in its folders, an executable's
 # only its sources. A quoted include is found beside the file that names it, then from the
 # top of the tree, then in the target's own folder, and stands for the library of the
-# folder it is found in; <readline/...> stands for readline. A target must declare exactly
+# folder it is found in; <readline/...> stands for readline and <term.h> for the terminal
+# description library. A target must declare exactly
 # those libraries, itself aside: a link that no file needs hides a dependency that another
 # target should have declared itself, and a missing one builds only by luck of order.
 # The declared graph must have no ring, and no library may depend on the terminal layer,
@@ -74,6 +75,8 @@ foreach(target IN LISTS LAYERS)
         foreach(line IN LISTS lines)
             if(line MATCHES "<readline/")
                 set(owner PkgConfig::READLINE)
+            elseif(line MATCHES "<term\\.h>")
+                set(owner PkgConfig::TINFO)
             elseif(line MATCHES "\"([^\"]+)\"")
                 set(name "${CMAKE_MATCH_1}")
                 set(found "")
