@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "builtins/pwd.h"
-#include "input/accept_line.h"
 #include "input/reader.h"
 #include "pipeline/spool.h"
 #include "support/unique_fd.h"
@@ -73,20 +72,14 @@ void prefault_heap() {
     std::free(first);
 }
 
-// Readline reads the user's key bindings first; a key that they leave ending the line is
-// then given to accept_line, in whatever keymap they left in force, and no other key. The
-// tests build the shell once more with TANSY_READLINE_OWN_READER, which leaves readline's
-// own reader in place: what it prints off a terminal is the reference for the shell's.
-void init_readline() {
-    rl_readline_name = "tansy";
-#ifndef TANSY_READLINE_OWN_READER
-    if (!isatty(STDIN_FILENO))
-        ox::reader_install(ox::accept_line);
+// The tests build the shell once more with TANSY_READLINE_OWN_READER, which leaves
+// readline's own reader in place: what it prints off a terminal is the reference for the
+// shell's.
+#ifdef TANSY_READLINE_OWN_READER
+constexpr ox::text_reader kTextReader = ox::text_reader::readline;
+#else
+constexpr ox::text_reader kTextReader = ox::text_reader::shell;
 #endif
-    ox::terminal_defaults();
-    rl_initialize();
-    ox::bind_accept_line();
-}
 
 // A line that is exactly the one command `exit` ends the shell; inside a pipeline the word
 // only leaves its result in `?`.
@@ -154,14 +147,13 @@ int main(int ac, char **av, char **envp) {
     (void)av;
     prepare_process();
     prefault_heap();
-    init_readline();
     t_list **env = init_env(envp);
     if (env == nullptr)
         return 1;
     if (create_value_by_key_dup("", "$", env) != 0 || create_value_by_key_dup("?", "0", env) != 0)
         return end_shell(env, 1);
     ox::check_spool_max_setting();
-    ox::terminal_session terminal(env);
+    ox::terminal_session terminal(env, kTextReader);
     for (;;) {
         terminal.before_prompt();
         char *line = ox_get_user_input(env);

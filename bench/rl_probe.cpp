@@ -25,9 +25,22 @@
 #include <readline/readline.h>
 
 #include "floor_loop.h"
-#include "input/accept_line.h"
 
 namespace {
+
+// --drop-undo: the accept-line key gives up a line's undo list before readline would
+// compare that list with every history entry, which shows what that comparison costs.
+int accept_dropping_undo(int count, int key) {
+    UNDO_LIST *undo = rl_undo_list;
+    rl_undo_list = nullptr;
+    while (undo != nullptr) {
+        UNDO_LIST *next = undo->next;
+        std::free(undo->text);
+        std::free(undo);
+        undo = next;
+    }
+    return rl_newline(count, key);
+}
 
 struct Switches {
     bool history = true;
@@ -107,7 +120,7 @@ int main(int ac, char **av) {
     if (s.drop_undo) {
         // Bound once readline has read its key bindings, so that they are not overwritten.
         rl_initialize();
-        ox::bind_accept_line();
+        rl_bind_key('\n', accept_dropping_undo);
     }
     for (;;) {
         char *line = floor_loop::read_line();

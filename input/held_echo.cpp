@@ -10,44 +10,48 @@
 //
 // readline echoes such a line in three writes (prompt, line, newline). While it reads a
 // line that is wholly at hand and that only inserts and accepts, nothing else can write
-// and readline cannot wait for input, so its echo is held (ox_hold_output) and leaves with
-// the next write of the shell: usually the line's own output, in the same system call.
+// and readline cannot wait for input, so its echo is held here and leaves with the next
+// write of the shell (every writer of the support library runs echo_release first): usually
+// the line's own output, in the same system call.
+//
+// Off a terminal readline reads no inputrc and every key but the newline inserts itself, so
+// no key of a line can run a macro, push a key back or begin the line with text of its own;
+// what remains to know of readline is asked through its public variables.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <readline/readline.h>
 
-#include "input/reader_parts.h"
+#include "input/accept_text.h"
+#include "input/held_echo.h"
+#include "input/read_ahead.h"
 #include "liboxx/liboxx.h"
-
-// readline 8.2 exports its byte-mode switch, the test whether keys were pushed back for it
-// to read again, the startup hook that operate-and-get-next leaves for the next line, and
-// the inputrc's horizontal-scroll-mode and show-mode-in-prompt, and the terminal's
-// cursor-up sequence, but no public header declares them.
-extern "C" int rl_byte_oriented;
-extern "C" int _rl_pushed_input_available(void);
-extern "C" rl_hook_func_t *_rl_internal_startup_hook;
-extern "C" int _rl_horizontal_scroll_mode;
-extern "C" int _rl_show_mode_in_prompt;
-extern "C" char *_rl_term_up;
 
 namespace ox::reader_parts {
 
 namespace {
 
+// At most this much of the echo waits: a long run of it with no write of the shell between
+// (the echo of a long here-document) goes out in pieces, and the block needs no allocation.
+constexpr std::size_t held_most = 65536;
+
 // What the held echo knows of the line being read. readline's callbacks take no context,
 // so this is the one instance, reached only through the functions below.
 struct held_echo {
-    bool prepared = false; // readline has looked at standard input once
-    int byte_mode = 0;     // rl_byte_oriented as the inputrc left it
-    rl_command_func_t *accept = nullptr;
-    FILE *echo = nullptr; // readline's output stream for a line whose echo is held
+    bool prepared = false;  // readline has looked at standard input once
+    bool byte_mode = false; // readline's byte mode as the locale set it
+    bool byte_mode_now = false;
+    FILE *echo = nullptr; // readline's output stream: holds the echo of a line, or writes it
     bool holding = false;
+    std::size_t held = 0; // data[0, held) is echo not yet written
+    char data[held_most];
     std::size_t typed = 0;  // length of a plain line that is given to readline whole
     bool fits = false;      // and it fits on the row behind the prompt, in byte mode
+    bool skip_pass = false; // readline's next pass over the display is show_plain_line's
     bool displayed = false; // readline's own display has run once and set itself up
 };
 
@@ -57,11 +61,25 @@ bool printable_ascii(unsigned char c) {
     return c >= 0x20 && c < 0x7f;
 }
 
+// Switches readline's byte mode, in which it takes every byte for a character.
+void set_byte_mode(bool on) {
+    if (held.byte_mode_now != on)
+        rl_variable_bind("byte-oriented", on ? "on" : "off");
+    held.byte_mode_now = on;
+}
+
 // The write function of readline's stream for a held line. What cannot be held goes out
 // after what was held before it.
 ssize_t echo_write(void *, const char *data, std::size_t size) {
-    if (held.holding && ox_hold_output(STDOUT_FILENO, data, size) == 0)
-        return static_cast<ssize_t>(size);
+    if (held.holding) {
+        if (held.held + size > held_most)
+            echo_release(-1, nullptr, 0);
+        if (size <= held_most) {
+            std::memcpy(held.data + held.held, data, size);
+            held.held += size;
+            return static_cast<ssize_t>(size);
+        }
+    }
     return ox_write_all(STDOUT_FILENO, data, size) == 0 ? static_cast<ssize_t>(size) : 0;
 }
 
@@ -75,11 +93,9 @@ std::size_t screen_columns() {
     return static_cast<std::size_t>(columns > 0 ? columns : 80);
 }
 
-// The length of a prompt of printable ASCII that readline shows as it stands, else
-// not_plain. With show-mode-in-prompt readline puts a mode string of the inputrc's before it.
+// The length of a prompt of printable ASCII, which readline shows as it stands, else
+// not_plain.
 std::size_t plain_prompt_length(const char *prompt) {
-    if (_rl_show_mode_in_prompt != 0)
-        return not_plain;
     std::size_t length = 0;
     for (const char *p = prompt; p != nullptr && *p != '\0'; p++, length++)
         if (!printable_ascii(static_cast<unsigned char>(*p)))
@@ -87,32 +103,19 @@ std::size_t plain_prompt_length(const char *prompt) {
     return length;
 }
 
-// True when readline has keys of its own to read before the next byte of the input: a
-// keyboard macro being run, a key given back or pushed back. It also stops inserting a run
-// of waiting bytes in one go while it holds a pending key, and a NUL met in such a run
-// leaves it marked as holding one for good; from then on it shows every byte it inserts.
+// True when readline has a key of its own to read before the next byte of the input: a key
+// given back. It also stops inserting a run of waiting bytes in one go while it holds a
+// pending key, and a NUL met in such a run leaves it marked as holding one for good; from
+// then on it shows every byte it inserts.
 bool readline_holds_keys() {
-    return rl_executing_macro != nullptr || rl_pending_input != 0 ||
-           RL_ISSTATE(RL_STATE_MACROINPUT | RL_STATE_INPUTPENDING) ||
-           _rl_pushed_input_available() != 0;
+    return rl_pending_input != 0 || RL_ISSTATE(RL_STATE_INPUTPENDING);
 }
 
-// True when readline may put text into the line before it reads a key: it runs its startup
-// hooks after the terminal is prepared and before the prompt is shown, and
-// operate-and-get-next leaves one there that puts the next history line into the buffer.
-// A plain line typed after it goes in behind that text, so what is typed tells neither
-// whether the line fits on the row nor whether byte mode would show it the same.
-bool line_may_begin_filled() {
-    return rl_startup_hook != nullptr || _rl_internal_startup_hook != nullptr;
-}
-
-// True when the row a line fits on is not the screen's width: in horizontal-scroll mode,
-// and on a terminal that cannot move the cursor up (a dumb one, or one of no known type),
-// readline scrolls a line that comes near the row's end, by a margin of its own reckoning
-// and differently in byte mode, so no line is taken as fitting then.
-bool row_scrolls() {
-    return _rl_horizontal_scroll_mode != 0 || _rl_term_up == nullptr || *_rl_term_up == '\0';
-}
+// On a terminal that cannot move the cursor up (a dumb one, or one of no known type),
+// readline scrolls a line sideways once the cursor comes within two columns of the row's
+// end, and writes it differently in byte mode; so only a line that ends before that margin
+// is taken as fitting, whatever the terminal.
+constexpr std::size_t scroll_margin = 2;
 
 // A printable ASCII byte that the keymap inserts as it is.
 bool inserts_itself_in(Keymap map, unsigned char c) {
@@ -129,9 +132,7 @@ bool inserts_itself(unsigned char c) {
 // nothing of its own to read first; else not_plain. readline reads such a line without
 // waiting and without a word of its own, and inserts it in one go.
 std::size_t plain_line_length() {
-    // While a keyboard macro is being defined readline records the keys it reads, and a
-    // line inserted whole would not be among them.
-    if (readline_holds_keys() || RL_ISSTATE(RL_STATE_MACRODEF))
+    if (readline_holds_keys())
         return not_plain;
     std::string_view rest = ahead_unused();
     std::size_t length = rest.find('\n');
@@ -144,17 +145,9 @@ std::size_t plain_line_length() {
             return not_plain;
     const KEYMAP_ENTRY &key = map[static_cast<unsigned char>('\n')];
     rl_command_func_t *ends = key.type == ISFUNC ? key.function : nullptr;
-    if (ends == nullptr || (ends != rl_newline && ends != held.accept))
+    if (ends != rl_newline && ends != accept_text)
         return not_plain;
     return length;
-}
-
-// readline shows the prompt as a line begins and the line once it is inserted. A plain
-// line that is taken whole and fits on the row is shown in one pass instead, prompt and
-// line together, which writes the same bytes: this stands in for the first pass and puts
-// readline's own back.
-void show_with_the_line() {
-    rl_redisplay_function = rl_redisplay;
 }
 
 // Shows a plain line that fits as readline would on a fresh row, and as it goes on to show
@@ -180,8 +173,7 @@ void show_plain_line() {
 
 } // namespace
 
-void echo_install(rl_command_func_t *accept) {
-    held.accept = accept;
+void echo_install() {
     held.echo = fopencookie(nullptr, "w", {nullptr, echo_write, nullptr, nullptr});
     if (held.echo != nullptr) {
         setvbuf(held.echo, nullptr, _IOFBF, BUFSIZ);
@@ -197,21 +189,23 @@ void echo_install(rl_command_func_t *accept) {
 // readline 8.2 lays out a prompt and a line of printable ASCII the same in byte mode as in
 // multibyte mode as long as they fit on one row of the screen; wrapped over several rows,
 // the two modes write different bytes. The prompt was measured in byte mode (echo_finish),
-// so one that does not fit is measured again as readline would. A line that readline may
-// begin with text of its own is shown as readline shows it, the prompt and that text
-// first; a plain line typed after it still goes in whole.
+// so one that does not fit is measured again as readline would. A line that readline begins
+// with text of its own (a startup hook) is shown as readline shows it, the prompt and that
+// text first; a plain line typed after it still goes in whole.
 void echo_prepare(int meta) {
     if (!held.prepared) {
         rl_prep_terminal(meta);
-        // The inputrc has been read by now, and may have set byte-oriented.
-        held.byte_mode = rl_byte_oriented;
+        // readline has set its byte mode from the locale by now.
+        const char *mode = rl_variable_value("byte-oriented");
+        held.byte_mode = mode != nullptr && std::strcmp(mode, "on") == 0;
+        held.byte_mode_now = held.byte_mode;
         held.prepared = true;
     }
     std::size_t columns = screen_columns();
     std::size_t prompt = plain_prompt_length(rl_prompt);
     bool plain_prompt = prompt < columns;
-    if (!plain_prompt && rl_byte_oriented != held.byte_mode) {
-        rl_byte_oriented = held.byte_mode;
+    if (!plain_prompt && held.byte_mode_now != held.byte_mode) {
+        set_byte_mode(held.byte_mode);
         if (char *copy = strdup(rl_prompt)) {
             rl_set_prompt(copy);
             std::free(copy);
@@ -219,19 +213,33 @@ void echo_prepare(int meta) {
     }
     ahead_line_begins(readline_holds_keys() ? nullptr : inserts_itself);
     std::size_t line = plain_line_length();
-    bool fits = plain_prompt && line != not_plain && line < columns - prompt &&
-                !line_may_begin_filled() && !row_scrolls();
-    rl_byte_oriented = fits ? 1 : held.byte_mode;
+    bool fits = plain_prompt && line != not_plain && prompt + line + scroll_margin < columns &&
+                rl_startup_hook == nullptr;
+    set_byte_mode(fits || held.byte_mode);
     held.holding = line != not_plain && held.echo != nullptr;
-    // readline writes an echo it does not hold through stdout, behind what was held.
+    // readline writes an echo it does not hold behind what was held.
     if (!held.holding)
-        ox_release_output();
-    rl_outstream = held.holding ? held.echo : stdout;
+        echo_release(-1, nullptr, 0);
     // In emacs mode (1) every byte of such a line goes to rl_insert.
     held.typed = line != not_plain && rl_editing_mode == 1 ? line : 0;
-    held.fits = held.typed > 0 && fits && rl_redisplay_function == rl_redisplay;
-    if (held.fits)
-        rl_redisplay_function = show_with_the_line;
+    held.fits = held.typed > 0 && fits;
+    held.skip_pass = held.fits;
+}
+
+// readline shows the prompt as a line begins and the line once it is inserted. A plain
+// line that is taken whole and fits on the row is shown in one pass instead, prompt and
+// line together (show_plain_line), which writes the same bytes: readline's first pass is
+// left out then.
+void echo_redisplay() {
+    if (held.skip_pass) {
+        held.skip_pass = false;
+        return;
+    }
+    rl_redisplay();
+}
+
+FILE *echo_stream() {
+    return held.echo;
 }
 
 // Run once the prompt is shown. readline would take a plain line byte by byte, insert every
@@ -254,12 +262,26 @@ int echo_insert_typed() {
 // mode, and after a line that may write into the input the next is read from the file
 // afresh.
 void echo_finish() {
-    if (held.holding)
+    if (held.echo != nullptr)
         std::fflush(held.echo);
     held.holding = false;
     rl_deprep_terminal();
-    rl_byte_oriented = 1;
+    set_byte_mode(true);
     ahead_line_taken();
+}
+
+std::size_t echo_release(int fd, const char *data, std::size_t count) {
+    if (held.held == 0)
+        return 0;
+    std::size_t kept = held.held;
+    held.held = 0;
+    iovec parts[2] = {{held.data, kept}, {const_cast<char *>(data), count}};
+    if (fd != STDOUT_FILENO || count == 0) {
+        ox_writev_all(STDOUT_FILENO, parts, 1);
+        return 0;
+    }
+    std::size_t sent = ox_writev_all(STDOUT_FILENO, parts, 2);
+    return sent > kept ? sent - kept : 0;
 }
 
 } // namespace ox::reader_parts

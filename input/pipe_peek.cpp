@@ -16,7 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "input/reader_parts.h"
+#include "input/pipe_peek.h"
+#include "input/typeahead.h"
 #include "support/unique_fd.h"
 
 namespace ox::reader_parts {

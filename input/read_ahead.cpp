@@ -16,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "input/pipe_peek.h"
+#include "input/read_ahead.h"
 #include "input/reader.h"
-#include "input/reader_parts.h"
+#include "input/typeahead.h"
 #include "support/shell_syntax.h"
 
 namespace ox::reader_parts {
@@ -163,6 +165,7 @@ void ahead_line_begins(bool (*inserts)(unsigned char byte)) {
     unsigned char byte = '\n';
     while (ahead.end < sizeof ahead.block && typeahead_known_waiting() &&
            typeahead_byte(&byte) == 1) {
+        peek_passed(&byte, 1);
         ahead.block[ahead.end++] = byte;
         if (!inserts(byte))
             break;
@@ -178,7 +181,10 @@ void ahead_line_taken() {
 }
 
 void ahead_sync() {
-    if (!ahead.active)
+    // Since the last sync the shell has not read the file, and another reader may have
+    // taken bytes from it (the first program of a pipeline, when the next starts): the
+    // offset is where that reader left it, and moving it would give those bytes again.
+    if (!ahead.active || !ahead.offset_known)
         return;
     move_offset();
     drop_block();

@@ -2,17 +2,17 @@
 //
 // readline's own reader waits in select before every byte, reads the byte alone, then asks
 // select again whether more is waiting, and it installs and removes its signal handlers
-// around every line. Off a terminal none of that is needed. This file gives readline the
-// shell's parts instead: a regular file read ahead in blocks (read_ahead.cpp), anything else
-// read a byte at a time with the typeahead answer (typeahead.cpp), a pipe's waiting bytes
-// looked at first so that a line's are read at once (pipe_peek.cpp), and the held echo of a
-// plain line (held_echo.cpp).
-#include <cstdio>
-
-#include <readline/readline.h>
-
+// around every line. Off a terminal none of that is needed. This file puts the shell's
+// parts together for readline, each below the next and none calling one above it: anything
+// but a file read a byte at a time with the kernel's typeahead answer (typeahead.cpp), a
+// pipe's waiting bytes looked at first so that a line's are read at once (pipe_peek.cpp), a
+// regular file read ahead in blocks (read_ahead.cpp), and the held echo of a plain line
+// (held_echo.cpp).
 #include "input/reader.h"
-#include "input/reader_parts.h"
+#include "input/held_echo.h"
+#include "input/pipe_peek.h"
+#include "input/read_ahead.h"
+#include "input/typeahead.h"
 
 namespace ox {
 
@@ -26,8 +26,11 @@ using namespace reader_parts;
 int next_byte(FILE *) {
     unsigned char byte;
     ssize_t n = ahead_byte(&byte);
-    if (n == not_ahead)
+    if (n == not_ahead) {
         n = typeahead_byte(&byte);
+        if (n == 1)
+            peek_passed(&byte, 1);
+    }
     if (n == 1)
         return byte;
     if (n == 0)
@@ -35,18 +38,19 @@ int next_byte(FILE *) {
     return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
 }
 
+// readline's "is input waiting?": a regular file is always ready, bytes read ahead are
+// ready, and otherwise the kernel is asked.
+int input_waiting() {
+    return ahead_active() || !ahead_unused().empty() || typeahead_waits_for_input();
+}
+
 } // namespace
 
-void reader_install(rl_command_func_t *accept) {
+reader_hooks reader_install() {
     ahead_install();
-    echo_install(accept);
-    rl_getc_function = next_byte;
-    rl_input_available_hook = typeahead_waiting;
-    rl_prep_term_function = echo_prepare;
-    rl_deprep_term_function = echo_finish;
-    rl_pre_input_hook = echo_insert_typed;
-    rl_catch_signals = 0;
-    rl_catch_sigwinch = 0;
+    echo_install();
+    return {next_byte,         input_waiting,  echo_prepare,  echo_finish,
+            echo_insert_typed, echo_redisplay, echo_stream(), echo_release};
 }
 
 void reader_sync() {

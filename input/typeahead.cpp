@@ -14,7 +14,7 @@
 
 #include <readline/readline.h>
 
-#include "input/reader_parts.h"
+#include "input/typeahead.h"
 
 namespace ox::reader_parts {
 
@@ -51,10 +51,7 @@ ssize_t typeahead_read(unsigned char *into, std::size_t count) {
 }
 
 ssize_t typeahead_byte(unsigned char *byte) {
-    ssize_t n = typeahead_read(byte, 1);
-    if (n == 1)
-        peek_passed(byte, 1);
-    return n;
+    return typeahead_read(byte, 1);
 }
 
 bool typeahead_known_waiting() {
@@ -66,11 +63,11 @@ bool typeahead_known_waiting() {
     return waiting > 0;
 }
 
-// A regular file is always ready, bytes read ahead are ready, and otherwise the kernel is
-// asked, first how much is waiting.
-int typeahead_waiting() {
-    if (ahead_active() || !ahead_unused().empty() || typeahead_known_waiting())
-        return 1;
+// The kernel is asked first how much is waiting, which answers a run of waiting bytes
+// without a wait.
+bool typeahead_waits_for_input() {
+    if (typeahead_known_waiting())
+        return true;
     int us = rl_set_keyboard_input_timeout(-1);
     timespec limit{us / 1000000, (us % 1000000) * 1000L};
     pollfd p{STDIN_FILENO, POLLIN, 0};

@@ -362,23 +362,14 @@ bool complete_word(t_list **env, path_cache &cache, std::string_view line, compl
 
 completer::completer(t_list **env) : env_(env) {
     installed = this;
-    rl_attempted_completion_function = attempt;
-    rl_completion_word_break_hook = word_break;
-    rl_completion_display_matches_hook = display;
-    rl_completer_word_break_characters = syntax::word_breaks;
-    rl_completer_quote_characters = nullptr;
-    // The matches come sorted by name; sorted again as quoted words, they would no longer
-    // line up with the names that the list shows.
-    rl_sort_completion_matches = 0;
-    // The shell never expands '~', so a file name is completed with it expanded.
-    rl_variable_bind("expand-tilde", "on");
 }
 
 completer::~completer() {
-    rl_attempted_completion_function = nullptr;
-    rl_completion_word_break_hook = nullptr;
-    rl_completion_display_matches_hook = nullptr;
     installed = nullptr;
+}
+
+completion_hooks completer::hooks() {
+    return {attempt, word_break, display};
 }
 
 // Readline takes the text to complete from the cursor back to a break character; the
@@ -393,6 +384,8 @@ char *completer::word_break() {
 
 char **completer::attempt(const char *, int start, int end) {
     rl_attempted_completion_over = 1;
+    if (installed == nullptr)
+        return nullptr;
     completion c;
     text_list &shown = installed->shown_;
     bool found = complete_word(installed->env_, installed->cache_,

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include <readline/readline.h>
+
 #include "support/text_list.h"
 #include "tansy.h"
 #include "terminal/path_cache.h"
@@ -32,14 +34,25 @@ struct completion {
 bool complete_word(t_list **env, path_cache &cache, std::string_view line, completion &out,
                    text_list &shown);
 
-// Completion at the terminal for as long as the object lives: it installs readline's
-// completion hooks, which reach it through the one completer installed.
+// The readline functions completion works through, for the session's set-up to install.
+struct completion_hooks {
+    rl_completion_func_t *attempt;
+    rl_cpvfunc_t *word_break;
+    rl_compdisp_func_t *display;
+};
+
+// Completion at the terminal for as long as the object lives: readline's completion hooks
+// (hooks()) reach it through the one completer alive.
 class completer {
   public:
     explicit completer(t_list **env);
     ~completer();
     completer(const completer &) = delete;
     completer &operator=(const completer &) = delete;
+
+    // What readline is to call; each works on the completer alive at the time, and
+    // completes nothing while none is.
+    static completion_hooks hooks();
 
   private:
     static char *word_break();

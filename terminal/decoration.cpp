@@ -363,8 +363,11 @@ bool start(t_list **env, const decoration_style &style) {
     setvbuf(d.stream, nullptr, _IOFBF, BUFSIZ);
     // Only this thread writes readline's output.
     __fsetlocking(d.stream, FSETLOCKING_BYCALLER);
-    rl_outstream = d.stream;
     return true;
+}
+
+FILE *stream() {
+    return d.stream;
 }
 
 void set_inner(rl_getc_func_t *getc, rl_voidfunc_t *deprep) {

@@ -15,7 +15,9 @@ namespace ox::decoration {
 // buffered, and nothing is drawn.
 bool start(t_list **env, const decoration_style &style);
 
-// The hooks readline is given: its getc, its terminal restoration and its signal event.
+// The hooks readline is given: its output stream, which start() made, its getc, its
+// terminal restoration and its signal event.
+FILE *stream();
 int getc_hook(FILE *in);
 void deprep_hook();
 int signal_hook();

@@ -20,12 +20,10 @@
 // newline in the part between, changed since, is the user's.
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <string_view>
 
-#include "input/accept_line.h"
 #include "liboxx/liboxx.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
@@ -174,7 +172,7 @@ int accept_first_line(int count, int key) {
     if (!cut_at_pasted_newline(key))
         return 0;
     pasted.reset();
-    return ox::accept_line(count, key);
+    return rl_newline(count, key);
 }
 
 // The operate-and-get-next key, which accepts the line as accept-line does and then
@@ -191,7 +189,7 @@ int operate_on_first_line(int count, int key) {
     if (kept.rest.text) {
         if (kept.next == 0)
             kept.recall = next;
-        return ox::accept_line(count, key);
+        return rl_newline(count, key);
     }
     if (kept.recall != 0) {
         rl_explicit_arg = 1;
@@ -227,24 +225,8 @@ int give_next_line() {
 
 namespace ox {
 
-void run_pasted_lines_one_by_one() {
-    constexpr char paste_start[] = "\x1b[200~";
-    for (Keymap map : {emacs_standard_keymap, vi_insertion_keymap, vi_movement_keymap}) {
-        for (int key = 0; key < KEYMAP_SIZE; key++) {
-            KEYMAP_ENTRY &entry = map[key];
-            if (entry.type != ISFUNC)
-                continue;
-            if (entry.function == rl_newline || entry.function == accept_line)
-                rl_bind_key_in_map(key, accept_first_line, map);
-            else if (entry.function == rl_operate_and_get_next)
-                rl_bind_key_in_map(key, operate_on_first_line, map);
-        }
-        int type = 0;
-        if (rl_function_of_keyseq(paste_start, map, &type) == rl_bracketed_paste_begin &&
-            type == ISFUNC)
-            rl_bind_keyseq_in_map(paste_start, insert_paste, map);
-    }
-    rl_pre_input_hook = give_next_line;
+pasted_lines_functions pasted_lines() {
+    return {accept_first_line, operate_on_first_line, insert_paste, give_next_line};
 }
 
 } // namespace ox

@@ -2,16 +2,25 @@
 #ifndef TANSY_TERMINAL_PASTED_LINES_H
 #define TANSY_TERMINAL_PASTED_LINES_H
 
+#include <readline/readline.h>
+
 namespace ox {
 
 // At a terminal, where a bracketed paste puts text with newlines into the line: the key
 // that accepts the line accepts it up to its first pasted newline and keeps the rest, and
 // each readline call after it, whatever its prompt, gets the next kept line inserted and
 // accepted with the same key. A newline that got into the line otherwise cuts nothing.
-// Binds, in the emacs and both vi keymaps, readline's bracketed-paste key and the keys
-// that end a line with accept_line, readline's own accept-line or operate-and-get-next,
-// and takes readline's pre-input hook. Call once, after readline is initialized.
-void run_pasted_lines_one_by_one();
+// The session's set-up installs these functions: in the emacs and both vi keymaps, accept
+// for the keys that end a line with readline's own accept-line, operate for those bound to
+// operate-and-get-next, paste for readline's bracketed-paste key; and pre_input as
+// readline's pre-input hook.
+struct pasted_lines_functions {
+    rl_command_func_t *accept;
+    rl_command_func_t *operate;
+    rl_command_func_t *paste;
+    rl_hook_func_t *pre_input;
+};
+pasted_lines_functions pasted_lines();
 
 } // namespace ox
 

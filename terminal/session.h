@@ -7,20 +7,17 @@
 #include "tansy.h"
 #include "terminal/completion.h"
 #include "terminal/history.h"
+#include "terminal/readline_setup.h"
 
 namespace ox {
 
-// Sets the line editor's defaults that the user's inputrc may still change, so it runs
-// before readline reads that file: pasted text goes into the line as text.
-void terminal_defaults();
-
-// Completion, the history file, the window size, the lines of a paste run one by one and
-// the terminal's modes kept across programs, for a session at a terminal; none of it when
-// standard input is anything else. Made once the line editor and the variables exist,
-// before the first prompt.
+// Completion, the history file, the window size and the terminal's modes kept across
+// programs, for a session at a terminal; none of it when standard input is anything else.
+// Made once the variables exist, before the first prompt; it sets readline up
+// (readline_setup.h) with the reader given.
 class terminal_session {
   public:
-    explicit terminal_session(t_list **env);
+    terminal_session(t_list **env, text_reader reader);
 
     // Before each prompt: the terminal may have been resized while a program ran.
     void before_prompt();

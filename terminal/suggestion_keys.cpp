@@ -142,22 +142,21 @@ void name_suggestion_commands() {
     rl_add_defun("tansy-forget-suggestion", forget_suggestion, -1);
 }
 
-void install_suggestions(t_list **env) {
+suggestion_hooks install_suggestions(t_list **env) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || layout_unknown())
-        return;
+        return {};
     decoration_style style =
         choose_style(setting(env, "TANSY_SUGGEST"), setting(env, "TANSY_COLORS"),
                      setting(env, "NO_COLOR"), current_terminal(setting(env, "TERM")));
     if (!style.suggest && !style.colour)
-        return;
+        return {};
     if (!decoration::start(env, style))
-        return;
+        return {};
     decoration::set_inner(rl_getc_function, rl_deprep_term_function);
-    rl_getc_function = decoration::getc_hook;
-    rl_deprep_term_function = decoration::deprep_hook;
-    rl_signal_event_hook = decoration::signal_hook;
     wrap_motions(emacs_standard_keymap, 0);
     wrap_motions(vi_insertion_keymap, 0);
+    return {decoration::stream(), decoration::getc_hook, decoration::deprep_hook,
+            decoration::signal_hook};
 }
 
 } // namespace ox

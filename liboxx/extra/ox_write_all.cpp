@@ -2,7 +2,7 @@
 //
 // A pipe or terminal may take fewer bytes than offered, and a signal may interrupt the
 // call before anything is written; both are resumed so that callers can treat the buffer
-// as a single write. Output held for the library's next write goes out first, in the same
+// as a single write. What the output hook holds back goes out first, in the same
 // call when it is held for fd.
 #include <cerrno>
 #include <unistd.h>

@@ -28,15 +28,18 @@ char **ox_split(const char *s, char c);
 void *ox_cancel(void **tab, size_t len);
 char *ox_itoa(int n);
 
-// Output that may wait: len bytes of buf for fd are held until the library next writes,
-// and go out first then, in the same system call when that write is to fd as well. 0, or
-// -1 when they cannot be held, being over 64 KiB (the caller writes them then). What was
-// held goes out first when it was for another descriptor or when the two pass 64 KiB.
-int ox_hold_output(int fd, const char *buf, size_t len);
-// Writes what is held. A descriptor that refuses it loses it, as a write of its own would.
+// What writes the output that whoever links the library holds back: it gets the len bytes
+// of buf that a writer of the library is about to send to fd (none: fd -1, buf null), writes
+// what it holds first, may send those bytes along in the same system call, and returns how
+// many of them it sent.
+typedef size_t (*ox_output_hook)(int fd, const char *buf, size_t len);
+// Sets the hook every writer of the library runs before its first byte; null (the default)
+// for none.
+void ox_set_output_hook(ox_output_hook release);
+// Runs the hook with nothing to send along: what is held is written.
 void ox_release_output(void);
-// Writes what is held, and when it is held for fd, the len bytes of buf behind it in one
-// call; returns how many bytes of buf went out (0 when nothing was held for fd).
+// Runs the hook ahead of the len bytes of buf for fd; returns how many of them it sent (0
+// with no hook).
 size_t ox_release_output_with(int fd, const char *buf, size_t len);
 
 // Writes the count parts to fd in order, through short and interrupted writes, and returns

@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "driver.h"
 
@@ -27,9 +29,16 @@ using tansy_test::tansy_path;
 
 namespace {
 
-Options from(bool file, int columns = 4096) {
+Options from(bool file, int columns = 4096, const std::string &cwd = "",
+             const std::vector<std::string> &more_env = {}) {
     Options o;
+    o.cwd = cwd;
     o.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
+    for (const auto &setting : more_env) {
+        std::string key = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(o.env, [&](const std::string &e) { return e.starts_with(key); });
+        o.env.push_back(setting);
+    }
     o.file_input = file;
     o.columns = columns;
     return o;
@@ -37,13 +46,15 @@ Options from(bool file, int columns = 4096) {
 
 // Runs input from a file and from a pipe, and expects each to give the bytes that
 // readline's own reader gives from a pipe.
-void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096) {
-    Options oracle = from(false, columns);
+void expect_readlines_own(const Sandbox &s, const std::string &input, int columns = 4096,
+                          const std::string &cwd = "",
+                          const std::vector<std::string> &more_env = {}) {
+    Options oracle = from(false, columns, cwd, more_env);
     oracle.shell = TANSY_ORACLE;
     Result want = s.run(input, oracle);
     for (bool file : {true, false}) {
         SCOPED_TRACE(file ? "from a file" : "from a pipe");
-        Result got = s.run(input, from(file, columns));
+        Result got = s.run(input, from(file, columns, cwd, more_env));
         EXPECT_EQ(got.out, want.out);
         EXPECT_EQ(got.err, want.err);
         EXPECT_EQ(got.status, want.status);
@@ -82,6 +93,41 @@ TEST(ReaderFaults, AfterANulALineThatWrapsIsEchoedAsFromAPipe) {
             SCOPED_TRACE("NUL at " + std::to_string(nul.find('\0')) + ", " +
                          std::to_string(mid.size()) + " bytes between");
             expect_readlines_own(s, nul + mid + wraps, columns);
+        }
+}
+
+// A prompt that is not plain ASCII (the working directory's name holds letters of two
+// bytes) is as wide as its characters, not its bytes: lines that end just before, on and
+// just after the row's end, reckoned either way, are echoed as readline's own reader does.
+TEST(ReaderFaults, PromptThatIsNotAsciiAtTheRowsEnd) {
+    Sandbox s;
+    const std::string dir = s.path("d\303\251j\303\240 vu");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string prompt = dir + "$ ";
+    std::size_t width = 0;
+    for (unsigned char c : prompt)
+        width += (c & 0xc0) != 0x80;
+    const int columns = static_cast<int>(width) + 16;
+    std::string input;
+    for (std::size_t letters = 4; letters <= 16; letters++)
+        input += "echo " + std::string(letters, 'r') + "\n";
+    expect_readlines_own(s, input, columns, dir);
+}
+
+// Screens of one and two rows, on a terminal type that can move the cursor up and on one
+// that cannot: the first prompt and every line after it, short ones and ones that wrap,
+// and an inputrc that would ring a visible bell, are echoed as readline's own reader does.
+TEST(ReaderFaults, ScreensOfFewRows) {
+    Sandbox s;
+    s.write("inputrc", "set bell-style visible\n");
+    const int columns = static_cast<int>(s.prompt().size()) + 20;
+    const std::string input = "echo a\necho " + std::string(40, 'w') + "\necho \t\007b\n" +
+                              "echo " + std::string(14, 'e') + "\necho c\n";
+    for (const char *lines : {"LINES=1", "LINES=2"})
+        for (const char *term : {"TERM=xterm", "TERM=dumb"}) {
+            SCOPED_TRACE(std::string(lines) + " " + term);
+            expect_readlines_own(s, input, columns, "",
+                                 {lines, term, "INPUTRC=" + s.path("inputrc")});
         }
 }
 

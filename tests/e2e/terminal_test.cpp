@@ -428,3 +428,37 @@ TEST(Terminal, InputrcCanTurnBracketedPasteBackOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys that move through the history and edit in vi's movement mode, then Enter: a line's
+// undo list must be left to readline, which keeps pointers into it across those keys (the
+// shell once freed it itself, and then used or freed it again). Each session ends with exit.
+TEST(Terminal, EnterAfterHistoryAndViMovementKeys) {
+    Sandbox s;
+    struct Case {
+        const char *name;
+        std::string keys;
+        bool vi;
+    };
+    const Case cases[] = {
+        {"Enter in movement mode", "echo a\necho b\x1b\n", true},
+        {"up and down, then Enter", "echo a\necho b\x1bkj\n", true},
+        {"an edited recalled line", "echo a\n\x1bkx\n", true},
+        {"change-char, then up", "echo abc\x1brxk\n", true},
+        {"undo in movement mode", "echo a\x1bu\n", true},
+        {"up, edit, down, Enter", "echo a\n\x10x\x0e\n", false},
+        {"revert-line after an edit", "echo a\n\x10x\x1br\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o = at_terminal(s, c.vi ? "set editing-mode vi\n" : "", "xterm");
+        o.timeout_ms = 5000;
+        Result r = s.run(c.keys + "exit\n", o);
+        EXPECT_EQ(r.signal, 0) << r.out;
+        EXPECT_FALSE(r.timed_out) << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+    }
+}
+
+} // namespace

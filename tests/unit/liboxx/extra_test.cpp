@@ -204,11 +204,42 @@ std::vector<std::string> packets_of(int fd) {
     return packets;
 }
 
-TEST(HeldOutput, LeavesWithTheNextWriteToItsDescriptorInOneCall) {
+// A holder of the kind the shell sets as the library's output hook: what it holds for one
+// descriptor goes out ahead of the library's next write, in the same call when that write
+// is to the same descriptor.
+struct Holder {
+    int fd = -1;
+    std::string held;
+};
+
+Holder holder;
+
+size_t release_held(int fd, const char *buf, size_t len) {
+    if (holder.held.empty())
+        return 0;
+    std::string out;
+    out.swap(holder.held);
+    bool along = fd == holder.fd && len > 0;
+    if (along)
+        out.append(buf, len);
+    if (write(holder.fd, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+        return 0;
+    return along ? len : 0;
+}
+
+class OutputHook : public testing::Test {
+  protected:
+    void SetUp() override { ox_set_output_hook(release_held); }
+    void TearDown() override {
+        ox_set_output_hook(nullptr);
+        holder = {};
+    }
+};
+
+TEST_F(OutputHook, WhatItSendsAlongIsNotWrittenAgain) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_DIRECT | O_CLOEXEC), 0);
-    ASSERT_EQ(ox_hold_output(fds[1], "prompt ", 7), 0);
-    ASSERT_EQ(ox_hold_output(fds[1], "line\n", 5), 0);
+    holder = {fds[1], "prompt line\n"};
     EXPECT_EQ(ox_write_all(fds[1], "output\n", 7), 0);
     EXPECT_EQ(ox_write_all(fds[1], "more\n", 5), 0);
     close(fds[1]);
@@ -216,9 +247,10 @@ TEST(HeldOutput, LeavesWithTheNextWriteToItsDescriptorInOneCall) {
     close(fds[0]);
 }
 
-// Held for one descriptor, it goes out before anything the library writes anywhere, so
-// the order stays as written when two descriptors lead to the same place.
-TEST(HeldOutput, GoesOutBeforeAnyOtherWrite) {
+// What is held for one descriptor goes out before anything the library writes anywhere,
+// so the order stays as written when two descriptors lead to the same place; with no hook
+// set the writers write at once.
+TEST_F(OutputHook, RunsBeforeAnyOtherWrite) {
     struct writer {
         const char *what;
         void (*write)(int fd);
@@ -229,20 +261,24 @@ TEST(HeldOutput, GoesOutBeforeAnyOtherWrite) {
         {"ox_dprintf", [](int fd) { ox_dprintf(fd, "%s", "x"); }},
         {"release", [](int) { ox_release_output(); }},
     };
-    for (const writer &w : writers) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        int other = dup(fds[1]);
-        ASSERT_EQ(ox_hold_output(fds[1], "held ", 5), 0);
-        w.write(other);
-        ox_release_output(); // nothing left: writes nothing
-        close(other);
-        close(fds[1]);
-        std::string got;
-        char buf[64];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-            got.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        EXPECT_EQ(got, std::string(w.what) == "release" ? "held " : "held x") << w.what;
+    for (bool hooked : {true, false}) {
+        for (const writer &w : writers) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            int other = dup(fds[1]);
+            ox_set_output_hook(hooked ? release_held : nullptr);
+            holder = {fds[1], "held "};
+            w.write(other);
+            ox_release_output();
+            close(other);
+            close(fds[1]);
+            std::string got;
+            char buf[64];
+            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+                got.append(buf, static_cast<size_t>(n));
+            close(fds[0]);
+            std::string want = std::string(w.what) == "release" ? "" : "x";
+            EXPECT_EQ(got, hooked ? "held " + want : want) << w.what;
+        }
     }
 }

@@ -185,7 +185,9 @@ class Completing : public EnvFixture {
         saved_home_ = home ? home : "";
         setenv("HOME", home_.c_str(), 1);
         build_env({"PATH=" + home_ + "/bin", "HOME=" + home_, "TANSYQVAR=v", "TANSYQ BAD=x"});
-        // Readline set up as at the terminal: its file-name completion expands '~'.
+        // Readline set up as the session's set-up does at the terminal: its file-name
+        // completion expands '~'.
+        rl_variable_bind("expand-tilde", "on");
         completer_.emplace(env_);
     }
 
