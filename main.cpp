@@ -22,6 +22,7 @@
 #include "support/unique_fd.h"
 #include "support/unique_text.h"
 #include "tansy.h"
+#include "terminal/pasted_lines.h"
 #include "terminal/session.h"
 
 namespace {
@@ -104,7 +105,9 @@ static char *ox_get_user_input(t_list **env) {
     if (!ox::working_directory(prompt, 2))
         return nullptr;
     std::memcpy(prompt + std::strlen(prompt), "$ ", 3);
-    char *line = readline(prompt);
+    char *line = ox::take_pasted_line(prompt);
+    if (line == nullptr)
+        line = readline(prompt);
     if (line != nullptr)
         add_history(line);
     return line;

@@ -18,11 +18,14 @@
 // marks are needed they are carried over from the line as the last paste left it: the bytes
 // that the line still shares with it at its start and at its end keep their marks, and a
 // newline in the part between, changed since, is the user's.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <string_view>
+#include <unistd.h>
 
 #include "liboxx/liboxx.h"
 #include "support/text_view.h"
@@ -63,10 +66,11 @@ struct marked_text {
 marked_text pasted; // the line as the last paste left it; empty when no paste is in it
 
 struct kept_lines {
-    marked_text rest; // the lines not yet given, each but the last ended by a marked newline
-    size_t next = 0;  // where the next line starts in rest
-    int key = '\n';   // the key that accepted the text
-    int recall = 0;   // for operate-and-get-next, the history entry that follows the text
+    marked_text rest;     // the lines not yet given, each but the last ended by a marked newline
+    size_t next = 0;      // where the next line starts in rest
+    int key = '\n';       // the key that accepted the text
+    int recall = 0;       // for operate-and-get-next, the history entry that follows the text
+    bool operate = false; // the text was accepted by operate-and-get-next
 };
 
 kept_lines kept;
@@ -171,6 +175,7 @@ bool cut_at_pasted_newline(int key) {
 int accept_first_line(int count, int key) {
     if (!cut_at_pasted_newline(key))
         return 0;
+    kept.operate = false;
     pasted.reset();
     return rl_newline(count, key);
 }
@@ -185,6 +190,7 @@ int operate_on_first_line(int count, int key) {
                                               : 0;
     if (!cut_at_pasted_newline(key))
         return 0;
+    kept.operate = true;
     pasted.reset();
     if (kept.rest.text) {
         if (kept.next == 0)
@@ -199,6 +205,19 @@ int operate_on_first_line(int count, int key) {
     return rl_operate_and_get_next(count, key);
 }
 
+// The next kept line, and the end of it in kept.rest.
+std::string_view next_kept_line(size_t *end) {
+    *end = next_cut(kept.rest, kept.next);
+    return {kept.rest.text.get() + kept.next, *end - kept.next};
+}
+
+// Passes over the kept line that ends at end; past the last, nothing is kept.
+void pass_kept_line(size_t end) {
+    kept.next = end + 1;
+    if (end == kept.rest.size || kept.next == kept.rest.size)
+        kept.rest.reset();
+}
+
 // readline's pre-input hook, run once the prompt is shown, when a new line begins: puts the
 // next kept line into the line, in place of any that operate-and-get-next recalled, and
 // presses the key that accepted the text.
@@ -206,24 +225,77 @@ int give_next_line() {
     pasted.reset();
     if (!kept.rest.text)
         return 0;
-    char *line = kept.rest.text.get() + kept.next;
-    size_t end = next_cut(kept.rest, kept.next);
-    bool last = end == kept.rest.size;
+    size_t end = 0;
+    std::string_view line = next_kept_line(&end);
     kept.rest.text.get()[end] = '\0';
-    kept.next = end + 1;
     if (rl_end > 0)
         rl_delete_text(0, rl_end);
-    rl_insert_text(line);
+    rl_insert_text(line.data());
     (*rl_redisplay_function)();
     rl_execute_next(kept.key);
-    if (last || kept.next == kept.rest.size)
-        kept.rest.reset();
+    pass_kept_line(end);
     return 0;
+}
+
+bool printable_ascii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7f)
+            return false;
+    return true;
+}
+
+bool setting_on(const char *name) {
+    const char *value = rl_variable_value(name);
+    return value != nullptr && std::strcmp(value, "on") == 0;
+}
+
+// True when readline, given line behind prompt and accepted at once, would show no more
+// than the two as they stand and a newline, between the marks of bracketed paste: both
+// printable ASCII on one row, with no mode string before the prompt.
+bool shown_as_it_stands(std::string_view prompt, std::string_view line) {
+    int rows = 0;
+    int columns = 0;
+    rl_get_screen_size(&rows, &columns);
+    return prompt.size() + line.size() < static_cast<size_t>(columns) &&
+           !setting_on("show-mode-in-prompt") && setting_on("enable-bracketed-paste") &&
+           printable_ascii(prompt) && printable_ascii(line);
 }
 
 } // namespace
 
 namespace ox {
+
+char *take_pasted_line(const char *prompt) {
+    if (!kept.rest.text || kept.operate)
+        return nullptr;
+    size_t end = 0;
+    std::string_view line = next_kept_line(&end);
+    if (!shown_as_it_stands(prompt, line))
+        return nullptr;
+    // Shown with one write as readline shows it, between the marks that turn bracketed
+    // paste on and off, then given as the line alone.
+    constexpr std::string_view paste_on = "\x1b[?2004h", paste_off = "\n\x1b[?2004l\r";
+    size_t prompt_size = std::strlen(prompt);
+    size_t size = paste_on.size() + prompt_size + line.size() + paste_off.size();
+    ox::unique_text shown(static_cast<char *>(std::malloc(size + 1)));
+    if (!shown)
+        return nullptr;
+    char *at = shown.get();
+    for (std::string_view part :
+         {paste_on, std::string_view(prompt, prompt_size), line, paste_off}) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    // What readline still holds of its output goes first.
+    std::fflush(rl_outstream);
+    if (ox_write_all(STDOUT_FILENO, shown.get(), size) != 0)
+        return nullptr;
+    std::memmove(shown.get(), shown.get() + paste_on.size() + prompt_size, line.size());
+    shown.get()[line.size()] = '\0';
+    pasted.reset();
+    pass_kept_line(end);
+    return shown.release();
+}
 
 pasted_lines_functions pasted_lines() {
     return {accept_first_line, operate_on_first_line, insert_paste, give_next_line};

@@ -22,6 +22,14 @@ struct pasted_lines_functions {
 };
 pasted_lines_functions pasted_lines();
 
+// The next kept line, for the prompt, when readline would do no more than show it behind
+// prompt and accept it: it is shown so, prompt, line and newline, and returned as a text
+// the caller frees, without the cost of a readline call for each line of a long paste.
+// Null when no line is kept, or readline must take it (its prompt or text is not plain, it
+// does not fit on the row, operate-and-get-next accepted the paste); readline's pre-input
+// hook then gives it.
+char *take_pasted_line(const char *prompt);
+
 } // namespace ox
 
 #endif
