@@ -90,6 +90,17 @@ TEST(Paste, TabsAndEscapeSequencesStayText) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+TEST(Paste, ALaterLineIsShownAsReadlineShowsIt) {
+    // The lines after the first are shown behind their prompts; one holding a control byte
+    // is shown the way readline shows it, never written to the terminal raw for it to act on.
+    Sandbox s;
+    Result r = s.run("\n", pasting(s, "echo one\nprintf '[%s]\\n' '\x1bOP'\nexit", ""));
+    EXPECT_NE(r.out.find("$ printf '[%s]\\n' '^[OP'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r[\x1bOP]\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(history_of(s), "echo one\nprintf '[%s]\\n' '\x1bOP'\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST(Paste, TheNewlineThatEndsAPasteStartsNoLine) {
     // Terminals paste line ends as carriage returns; readline takes them as newlines. The
     // exit typed last may be echoed by the terminal among the lines' output.
