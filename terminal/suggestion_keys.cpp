@@ -115,8 +115,6 @@ const char *setting(t_list **env, const char *key) {
 namespace ox {
 
 void name_suggestion_commands() {
-    if (!isatty(STDIN_FILENO))
-        return;
     rl_add_defun("tansy-accept-suggestion", accept_suggestion, -1);
     rl_add_defun("tansy-accept-suggestion-word", accept_suggestion_word, -1);
     rl_add_defun("tansy-toggle-suggestions", toggle_suggestions, -1);
@@ -124,7 +122,7 @@ void name_suggestion_commands() {
 }
 
 suggestion_hooks install_suggestions(t_list **env) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || layout_unknown())
+    if (!isatty(STDOUT_FILENO) || layout_unknown())
         return {};
     decoration_style style =
         choose_style(setting(env, "TANSY_SUGGEST"), setting(env, "TANSY_COLORS"),
