@@ -325,6 +325,7 @@ struct Case {
     std::string inputrc = "";
     std::vector<std::string> env = {};           // for both shells, in place of the usual
     std::vector<std::string> decorated_env = {}; // for the decorated one alone
+    bool slow_lookups = false; // every access(2) of the decorated shell takes 30 ms
 };
 
 const std::string a70(70, 'a');
@@ -542,6 +543,16 @@ std::vector<Case> cases() {
           {"\r", "", "", "", 0, nullptr, true},
           {"echo h", "ello world", "echo"}}},
         // Without bracketed paste a paste comes as typed keys, all waiting at once.
+        // A lookup that takes longer than the shell allows a key (a dead network file
+        // system) ends the decorations for the session: no red, no bold, no suggestion.
+        {"SlowLookupsEndTheDecorations",
+         24,
+         80,
+         {{"zzqq x", ""}, {kill_line + "echo h", ""}, {kill_line + "lsx -", ""}},
+         "",
+         {},
+         {},
+         true},
         {"UnmarkedPaste",
          24,
          80,
@@ -599,6 +610,14 @@ TEST_P(ScreenOracle, DecoratedScreenIsPlainReadlinesWithTheExpectedCells) {
     Options plain = o;
     o.env.push_back("TANSY_HISTFILE=" + s.path("hist"));
     o.env.insert(o.env.end(), tc.decorated_env.begin(), tc.decorated_env.end());
+    if (tc.slow_lookups) {
+        if (std::string(SLOW_ACCESS_NAME).empty())
+            GTEST_SKIP() << "no library can be preloaded into this build of the shell";
+        // The loader splits LD_PRELOAD at blanks, which the build's path may hold: the hook
+        // goes by its file name, found through LD_LIBRARY_PATH.
+        o.env.push_back(std::string("LD_LIBRARY_PATH=") + SLOW_ACCESS_DIR);
+        o.env.push_back(std::string("LD_PRELOAD=") + SLOW_ACCESS_NAME);
+    }
     plain.env.push_back("TANSY_HISTFILE=" + s.path("hist2"));
     plain.env.push_back("TANSY_SUGGEST=off");
     plain.env.push_back("TANSY_COLORS=");
