@@ -19,29 +19,11 @@
 
 namespace {
 
-// Writes every byte of both parts, resuming short writes. 0, or the error.
+// Writes every byte of both parts. 0, or the error.
 int write_both(int fd, std::string_view first, std::string_view second) {
     iovec parts[2] = {{const_cast<char *>(first.data()), first.size()},
                       {const_cast<char *>(second.data()), second.size()}};
-    iovec *next = parts;
-    int left = 2;
-    while (left > 0) {
-        ssize_t n = writev(fd, next, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        auto done = static_cast<std::size_t>(n);
-        for (; left > 0 && done >= next->iov_len; --left, ++next)
-            done -= next->iov_len;
-        if (left > 0) {
-            next->iov_base = static_cast<char *>(next->iov_base) + done;
-            next->iov_len -= done;
-        }
-    }
-    return 0;
+    return ox_writev_all(fd, parts, 2) == first.size() + second.size() ? 0 : errno;
 }
 
 } // namespace
