@@ -29,6 +29,7 @@
 #include "input/accept_text.h"
 #include "input/held_echo.h"
 #include "input/read_ahead.h"
+#include "input/readline_setting.h"
 #include "liboxx/liboxx.h"
 
 namespace ox::reader_parts {
@@ -196,8 +197,7 @@ void echo_prepare(int meta) {
     if (!held.prepared) {
         rl_prep_terminal(meta);
         // readline has set its byte mode from the locale by now.
-        const char *mode = rl_variable_value("byte-oriented");
-        held.byte_mode = mode != nullptr && std::strcmp(mode, "on") == 0;
+        held.byte_mode = ox::readline_setting_on("byte-oriented");
         held.byte_mode_now = held.byte_mode;
         held.prepared = true;
     }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "input/readline_setting.h"
 #include "liboxx/liboxx.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
@@ -244,11 +245,6 @@ bool printable_ascii(std::string_view text) {
     return true;
 }
 
-bool setting_on(const char *name) {
-    const char *value = rl_variable_value(name);
-    return value != nullptr && std::strcmp(value, "on") == 0;
-}
-
 // True when readline, given line behind prompt and accepted at once, would show no more
 // than the two as they stand and a newline, between the marks of bracketed paste: both
 // printable ASCII on one row, with no mode string before the prompt.
@@ -257,8 +253,9 @@ bool shown_as_it_stands(std::string_view prompt, std::string_view line) {
     int columns = 0;
     rl_get_screen_size(&rows, &columns);
     return prompt.size() + line.size() < static_cast<size_t>(columns) &&
-           !setting_on("show-mode-in-prompt") && setting_on("enable-bracketed-paste") &&
-           printable_ascii(prompt) && printable_ascii(line);
+           !ox::readline_setting_on("show-mode-in-prompt") &&
+           ox::readline_setting_on("enable-bracketed-paste") && printable_ascii(prompt) &&
+           printable_ascii(line);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "env.h"
+#include "input/readline_setting.h"
 #include "support/unique_text.h"
 #include "terminal/decoration.h"
 #include "terminal/decoration_style.h"
@@ -95,11 +96,9 @@ int forget_suggestion(int, int) {
 // knows, or writes into it.
 bool layout_unknown() {
     for (const char *name :
-         {"horizontal-scroll-mode", "show-mode-in-prompt", "mark-modified-lines"}) {
-        const char *value = rl_variable_value(name);
-        if (value != nullptr && std::strcmp(value, "on") == 0)
+         {"horizontal-scroll-mode", "show-mode-in-prompt", "mark-modified-lines"})
+        if (ox::readline_setting_on(name))
             return true;
-    }
     return false;
 }
 
