@@ -64,6 +64,13 @@ std::span<const builtin> builtins() {
     return builtin_table;
 }
 
+const builtin *find_builtin(const char *word) {
+    for (const builtin &b : builtin_table)
+        if (ox_strcmp(word, b.word) == 0)
+            return &b;
+    return nullptr;
+}
+
 void on_program_end(program_end_hook hook) {
     program_end = hook;
 }
@@ -121,16 +128,6 @@ static char *ox_get_executable_path(const char *name, t_list **env) {
             return candidate.release();
     }
     ox_eprintf("%s: command not found\n", name);
-    return nullptr;
-}
-
-// The builtin that cmd's word names, or null.
-static const ox::builtin *ox_find_builtin(const t_cmd *cmd) {
-    if (!cmd->executable)
-        return nullptr;
-    for (const ox::builtin &b : ox::builtins())
-        if (ox_strcmp(cmd->executable, b.word) == 0)
-            return &b;
     return nullptr;
 }
 
@@ -273,7 +270,7 @@ static bool ox_record_result(int result, t_list **env) {
 // the spool for a next command writes through a relay pipe; nullopt after "tansy: pipe
 // failed" when that pipe cannot be made, which stops the line.
 static std::optional<int> ox_run_cmd(t_cmd *cmd, t_list **env, bool into_spool) {
-    if (const ox::builtin *b = ox_find_builtin(cmd))
+    if (const ox::builtin *b = cmd->executable ? ox::find_builtin(cmd->executable) : nullptr)
         return ox_run_builtin(*b, env, cmd, into_spool);
     cmd->executable = ox_get_executable_path(cmd->executable, env);
     if (!cmd->executable)

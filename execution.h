@@ -23,6 +23,10 @@ struct builtin {
 // The builtins, in the order in which the runner compares the command word with them.
 std::span<const builtin> builtins();
 
+// The builtin whose word is exactly word, or null: the runner's test, which whatever must
+// say what the runner will do asks too.
+const builtin *find_builtin(const char *word);
+
 // Called with the raw wait status of every program the runner has waited for.
 using program_end_hook = void (*)(int status);
 

@@ -27,9 +27,8 @@ bool starts(const char *path) {
 namespace ox {
 
 verdict judge_command(const char *word, const char *path) {
-    for (const builtin &b : builtins())
-        if (std::strcmp(word, b.word) == 0)
-            return verdict::builtin;
+    if (find_builtin(word) != nullptr)
+        return verdict::builtin;
     if (word[0] == '.' || word[0] == '/')
         return starts(word) ? verdict::program : verdict::missing;
     std::size_t name = std::strlen(word);
