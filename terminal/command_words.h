@@ -17,9 +17,18 @@ struct line_word {
     word_role role;
 };
 
+// Where the word that ends the line begins (the line's length when the line ends between
+// words) and what it is, or would be once typed.
+struct line_end_word {
+    std::size_t start;
+    word_role role;
+};
+
 // Puts the words of line, in order, into out, at most room of them; the count put. Words
-// end at a blank, '<', '>' or '|' outside quotes; a quote left open runs to the end.
-std::size_t split_line_words(std::string_view line, line_word *out, std::size_t room);
+// end at a blank, '<', '>' or '|' outside quotes; a quote left open runs to the end. When
+// last is given it gets the place of the word that ends the line, as completion needs it.
+std::size_t split_line_words(std::string_view line, line_word *out, std::size_t room,
+                             line_end_word *last = nullptr);
 
 } // namespace ox
 

@@ -24,6 +24,7 @@
 #include "support/shell_syntax.h"
 #include "support/text_view.h"
 #include "support/unique_text.h"
+#include "terminal/command_words.h"
 #include "terminal/completion.h"
 #include "terminal/quoting.h"
 #include "utils/quote_state.h"
@@ -43,27 +44,9 @@ struct word_place {
 };
 
 word_place place_of(std::string_view line) {
-    word_place at;
-    bool target = false; // the next word names a redirection's file
-    int state = OX_NO_QUOTE;
-    for (size_t i = 0; i < line.size(); i++) {
-        char c = line[i];
-        if (state == OX_NO_QUOTE && syntax::ends_word(c)) {
-            if (i > at.start) {
-                if (target)
-                    target = false;
-                else
-                    at.command = false;
-            }
-            if (c == syntax::bar)
-                at.command = true;
-            target = syntax::is_redirect(c) || (target && c == syntax::blank);
-            at.start = i + 1;
-        }
-        state = ox::quote_after(state, c);
-    }
-    at.command = at.command && !target;
-    return at;
+    ox::line_end_word last{};
+    ox::split_line_words(line, nullptr, 0, &last);
+    return {last.start, last.role == ox::word_role::command};
 }
 
 // What ends the name of a reference being typed, or would open a quote in it; a word
